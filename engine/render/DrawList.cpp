@@ -520,8 +520,10 @@ void Triangulate(std::span<const Vec2> poly, std::vector<int>& out) {
   const float orient = SignedArea(poly) >= 0 ? 1.0f : -1.0f;
   std::vector<int> v(n);
   for (int i = 0; i < n; ++i) v[i] = i;
+  // Points on the candidate's border block it too: clipping through them would pinch the rest.
   auto inside = [](Vec2 p, Vec2 a, Vec2 b, Vec2 c, float o) {
-    return Cross(b - a, p - a) * o > 0 && Cross(c - b, p - b) * o > 0 && Cross(a - c, p - c) * o > 0;
+    if (p == a || p == b || p == c) return false;
+    return Cross(b - a, p - a) * o >= 0 && Cross(c - b, p - b) * o >= 0 && Cross(a - c, p - c) * o >= 0;
   };
   int guard = 0;
   size_t i = 0;
