@@ -229,6 +229,8 @@ TEST(SettingsStore, NoPermissionLeavesFileAlone) {
     const std::string before = ReadAll(db);
     int rc = RunUnprivileged([&] {
       auto store = SettingsStore::Open(tmp.path().string());
+      // What can be read is still used; nothing is written.
+      if (store->GetInt("coin") != (mode == fs::perms::none ? 0 : 3)) return 2;
       store->SetInt("coin", 4);
       return !store->IsPersistent() && !store->Save() ? 0 : 1;
     });
