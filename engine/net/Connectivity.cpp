@@ -43,8 +43,6 @@ bool IsNetworkAvailable() {
   return found;
 }
 
-void SetNetworkAvailableOverride(std::optional<bool> available) {
-  g_override = available ? (*available ? 1 : 0) : -1;
-}
+void SetNetworkAvailableOverride(std::optional<bool> available) { g_override = available ? (*available ? 1 : 0) : -1; }
 
 }  // namespace tb

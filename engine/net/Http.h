@@ -18,17 +18,17 @@ namespace tb {
 struct HttpRequest {
   std::string method = "GET";  ///< "GET" or "POST"
   std::string url{};
-  std::string body{};  ///< sent with POST; an empty body is an empty form
+  std::string body{};                                          ///< sent with POST; an empty body is an empty form
   std::vector<std::pair<std::string, std::string>> headers{};  ///< e.g. {"Content-Type", "application/json"}
   double connectTimeoutSeconds = 5;
-  double timeoutSeconds = 15;               ///< the whole exchange
-  size_t maxResponseBytes = 1024 * 1024;   ///< larger answers are cut off and reported as an error
+  double timeoutSeconds = 15;             ///< the whole exchange
+  size_t maxResponseBytes = 1024 * 1024;  ///< larger answers are cut off and reported as an error
 };
 
 struct HttpResponse {
-  long status = 0;     ///< HTTP status; 0 when no answer came
-  std::string body{};  ///< the answer's text (empty on error)
-  std::string error{}; ///< empty when an answer came (whatever its status)
+  long status = 0;      ///< HTTP status; 0 when no answer came
+  std::string body{};   ///< the answer's text (empty on error)
+  std::string error{};  ///< empty when an answer came (whatever its status)
 
   /// An answer came back with a 2xx status.
   bool Succeeded() const { return error.empty() && status >= 200 && status < 300; }

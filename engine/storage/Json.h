@@ -22,11 +22,10 @@
 // wrong kind is an error (and keeps its value).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +73,9 @@ std::string DumpJson(const Json& j, int indent = -1);
 std::string JsonPointerToken(std::string_view key);
 
 /// Declares a record's members, in declaration order. Put it inside the record's body.
-#define TB_JSON_FIELDS(...)                                                \
-  auto JsonTie() { return std::tie(__VA_ARGS__); }                         \
-  auto JsonTie() const { return std::tie(__VA_ARGS__); }                   \
+#define TB_JSON_FIELDS(...)                              \
+  auto JsonTie() { return std::tie(__VA_ARGS__); }       \
+  auto JsonTie() const { return std::tie(__VA_ARGS__); } \
   static constexpr std::string_view JsonFieldNames() { return #__VA_ARGS__; }
 
 template <class T>
@@ -222,8 +221,10 @@ void JsonReader::Read(const Json& j, T& out) {
   if constexpr (std::is_same_v<U, Json>) {
     out = j;
   } else if constexpr (std::is_same_v<U, bool>) {
-    if (j.is_boolean()) out = j.get<bool>();
-    else Fail("expected true or false");
+    if (j.is_boolean())
+      out = j.get<bool>();
+    else
+      Fail("expected true or false");
   } else if constexpr (std::is_enum_v<U>) {
     std::underlying_type_t<U> raw{};
     size_t before = errors_.size();
@@ -232,23 +233,30 @@ void JsonReader::Read(const Json& j, T& out) {
   } else if constexpr (std::is_integral_v<U>) {
     if (j.is_number_unsigned()) {
       auto v = j.get<std::uint64_t>();
-      if (v > static_cast<std::uint64_t>(std::numeric_limits<U>::max())) Fail("integer out of range");
-      else out = static_cast<U>(v);
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<U>::max()))
+        Fail("integer out of range");
+      else
+        out = static_cast<U>(v);
     } else if (j.is_number_integer()) {
       auto v = j.get<std::int64_t>();
       if (v < static_cast<std::int64_t>(std::numeric_limits<U>::min()) ||
           (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<U>::max())))
         Fail("integer out of range");
-      else out = static_cast<U>(v);
+      else
+        out = static_cast<U>(v);
     } else {
       Fail("expected an integer");
     }
   } else if constexpr (std::is_floating_point_v<U>) {
-    if (j.is_number()) out = static_cast<U>(j.get<double>());
-    else Fail("expected a number");
+    if (j.is_number())
+      out = static_cast<U>(j.get<double>());
+    else
+      Fail("expected a number");
   } else if constexpr (std::is_same_v<U, std::string>) {
-    if (j.is_string()) out = j.get<std::string>();
-    else Fail("expected a string");
+    if (j.is_string())
+      out = j.get<std::string>();
+    else
+      Fail("expected a string");
   } else if constexpr (json_detail::IsVector<U>::value) {
     if (!j.is_array()) {
       Fail("expected an array");

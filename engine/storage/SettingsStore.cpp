@@ -39,9 +39,7 @@ StmtPtr Prepare(sqlite3* db, const char* sql, int& rc) {
   return StmtPtr(s);
 }
 
-ReadResult Fail(sqlite3* db, int rc) {
-  return {false, false, rc, sqlite3_errmsg(db)};
-}
+ReadResult Fail(sqlite3* db, int rc) { return {false, false, rc, sqlite3_errmsg(db)}; }
 
 // Reads and checks the whole store. Only reads: safe on a file that turns out not to be ours.
 ReadResult ReadStore(sqlite3* db, ValueMap& out) {
@@ -110,8 +108,7 @@ class Store final : public SettingsStore {
     values_ = std::move(values);
   }
   // A file that could not be used: run in memory, remember why.
-  Store(std::string path, std::string error, ValueMap values)
-      : path_(std::move(path)), openError_(std::move(error)) {
+  Store(std::string path, std::string error, ValueMap values) : path_(std::move(path)), openError_(std::move(error)) {
     values_ = std::move(values);
   }
 

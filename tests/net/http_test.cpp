@@ -1,7 +1,6 @@
 #include "engine/net/Http.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -23,7 +22,8 @@ const bool kNoProxy = setenv("no_proxy", "127.0.0.1", 1) == 0;
 
 LoopbackHttpServer::Reply Echo(const LoopbackHttpServer::Request& r) {
   auto header = [&](const char* name) { return r.headers.count(name) ? r.headers.at(name) : "-"; };
-  return {200, r.method + " " + r.path + " type=" + header("content-type") + " x=" + header("x-game") + " body=" + r.body};
+  return {200,
+          r.method + " " + r.path + " type=" + header("content-type") + " x=" + header("x-game") + " body=" + r.body};
 }
 
 TEST(Http, GetAndPostReachTheServer) {
@@ -56,8 +56,9 @@ TEST(Http, StatusIsAnAnswerNotAnError) {
 
 TEST(Http, AnswerOverTheCapIsAnError) {
   for (bool sendLength : {true, false}) {
-    LoopbackHttpServer server(
-        [&](const auto&) { return LoopbackHttpServer::Reply{200, std::string(100'000, 'z'), sendLength}; });
+    LoopbackHttpServer server([&](const auto&) {
+      return LoopbackHttpServer::Reply{200, std::string(100'000, 'z'), sendLength};
+    });
     auto r = SendHttpRequest({.url = server.Url("/big"), .maxResponseBytes = 10'000});
     EXPECT_EQ(r.error, "answer larger than 10000 bytes") << "with length " << sendLength;
     EXPECT_EQ(r.body, "");
@@ -84,7 +85,10 @@ TEST(Http, SilentServerTimesOut) {
 
 TEST(Http, RefusedConnectionAndBadRequestsAreErrors) {
   int port;
-  { LoopbackHttpServer closed(Echo); port = closed.port(); }
+  {
+    LoopbackHttpServer closed(Echo);
+    port = closed.port();
+  }
   auto refused = SendHttpRequest({.url = "http://127.0.0.1:" + std::to_string(port) + "/"});
   EXPECT_EQ(refused.status, 0);
   EXPECT_NE(refused.error.find("onnect"), std::string::npos) << refused.error;

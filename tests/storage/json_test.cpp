@@ -39,10 +39,9 @@ TEST(Json, RecordWritesMembersInDeclarationOrderAndReadsBack) {
   r.stamp = -86400LL * 400;
   r.scores = {{"b", 2}, {"a/x", 1}};
   const std::string text = ToJsonText(r);
-  EXPECT_EQ(text,
-            R"({"isNew":false,"coin":250,"listHeadUnlocked":[true,false,true],)"
-            R"("places":[{"id":3,"isUnlocked":true},{"id":4,"isUnlocked":false}],"kind":2,)"
-            R"("name":"Tom \"the\" hero","speed":0.1,"stamp":-34560000,"scores":{"a/x":1,"b":2}})");
+  EXPECT_EQ(text, R"({"isNew":false,"coin":250,"listHeadUnlocked":[true,false,true],)"
+                  R"("places":[{"id":3,"isUnlocked":true},{"id":4,"isUnlocked":false}],"kind":2,)"
+                  R"("name":"Tom \"the\" hero","speed":0.1,"stamp":-34560000,"scores":{"a/x":1,"b":2}})");
 
   auto back = FromJsonText<Record>(text);
   ASSERT_TRUE(back) << back.error();
@@ -91,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"speed":"fast"})", "/speed: expected a number"},
                       BadCase{R"({"name":null})", "/name: expected a string"},
                       BadCase{R"([1])", "/: expected an object"},
-                      BadCase{R"({"coin":"1","places":[5]})", "/coin: expected an integer\n/places/0: expected an object"},
+                      BadCase{R"({"coin":"1","places":[5]})",
+                              "/coin: expected an integer\n/places/0: expected an object"},
                       BadCase{R"({"coin":})",
                               "parse error at line 1, column 9: syntax error while parsing value - unexpected '}'; "
                               "expected '[', '{', or a literal"}));
