@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"

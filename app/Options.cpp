@@ -29,7 +29,9 @@ ParseResult ParseOptions(int argc, char** argv) {
       ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--width", o.width, "Window or surface width in pixels")->check(CLI::Range(120, 4096));
   app.add_option("--height", o.height, "Window or surface height in pixels")->check(CLI::Range(120, 4096));
+  app.fallthrough();  // --data-dir may follow the subcommand
   auto* prefs = app.add_subcommand("prefs", "Read and change the settings store (player support)");
+  prefs->fallthrough();
   prefs->require_subcommand(1);
   std::string key, value;
   auto* get = prefs->add_subcommand("get", "Print the value of KEY");
