@@ -18,6 +18,10 @@ class Application {
   static void Reset() {
     quitCode_.reset();
   }
+  /// Frames a second the game asks for. A desktop window presents as fast
+  /// as the display refreshes (vsync), which caps any higher target.
+  static int targetFrameRate() { return targetFrameRate_; }
+  static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
   /// Screen size in pixels of the drawable area (set by the platform each frame).
   static int screenWidth() { return width_; }
   static int screenHeight() { return height_; }
@@ -29,6 +33,7 @@ class Application {
  private:
   static inline bool headless_ = true;
   static inline std::optional<int> quitCode_;
+  static inline int targetFrameRate_ = -1;
   static inline int width_ = 540;
   static inline int height_ = 960;
 };
