@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <future>
 
@@ -310,21 +312,30 @@ std::vector<ClipRef> ClipBank::GetNumbered(std::string_view prefix) const {
 }
 
 ClipBank ClipBank::BuildDefault(int sampleRate) {
-  // Clips are independent, so they render on a few threads: start-up waits for the longest share only.
+  // Clips are independent, so they render on a few threads, longest first, each worker taking the next
+  // clip when done: start-up waits for about the music alone.
   const std::vector<SoundRecipe>& recipes = DefaultSoundRecipes();
   auto music = std::async(std::launch::async, [sampleRate] {
     return GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate);
   });
-  constexpr size_t kShares = 3;
+  std::vector<size_t> order(recipes.size());
+  std::vector<size_t> cost(recipes.size(), 0);
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    order[i] = i;
+    for (const SynthLayer& l : recipes[i].layers) cost[i] += EnvelopeFrames(l.params, sampleRate);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
   std::vector<AudioClip> effects(recipes.size());
-  auto renderShare = [&](size_t share) {
-    for (size_t i = share; i < recipes.size(); i += kShares)
-      effects[i] = SynthesizeLayers(recipes[i].layers, recipes[i].name, recipes[i].peak, sampleRate);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+      const SoundRecipe& r = recipes[order[k]];
+      effects[order[k]] = SynthesizeLayers(r.layers, r.name, r.peak, sampleRate);
+    }
   };
-  std::vector<std::future<void>> workers;
-  for (size_t share = 1; share < kShares; ++share) workers.push_back(std::async(std::launch::async, renderShare, share));
-  renderShare(0);
-  for (auto& w : workers) w.get();
+  auto helper = std::async(std::launch::async, work);
+  work();
+  helper.get();
 
   ClipBank bank;
   for (AudioClip& c : effects) bank.Add(std::move(c));
