@@ -10,8 +10,7 @@ AudioDevice* g_current = nullptr;
 
 AudioDevice* AudioDevice::current() { return g_current; }
 
-AudioDevice::AudioDevice(AudioOptions options)
-    : mixer_(std::make_shared<Mixer>(options.voices, options.sampleRate)) {
+AudioDevice::AudioDevice(AudioOptions options) : mixer_(std::make_shared<Mixer>(options.voices, options.sampleRate)) {
   g_current = this;
   if (options.mode != AudioMode::Device) return;
 
@@ -34,8 +33,7 @@ AudioDevice::AudioDevice(AudioOptions options)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  spdlog::info("audio: device open on {} at {} Hz, {} frames", SDL_GetCurrentAudioDriver(), got.freq,
-               got.samples);
+  spdlog::info("audio: device open on {} at {} Hz, {} frames", SDL_GetCurrentAudioDriver(), got.freq, got.samples);
   SDL_PauseAudioDevice(device_, 0);
 }
 

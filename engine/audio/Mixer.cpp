@@ -11,7 +11,8 @@ namespace {
 constexpr float kGainGlide = 1.0f / 256.0f;
 }  // namespace
 
-Mixer::Mixer(int voiceCount, int sampleRate) : voices_(static_cast<size_t>(std::max(1, voiceCount))), sampleRate_(sampleRate) {}
+Mixer::Mixer(int voiceCount, int sampleRate)
+    : voices_(static_cast<size_t>(std::max(1, voiceCount))), sampleRate_(sampleRate) {}
 
 float Mixer::TargetGain(const VoiceParams& p) { return p.mute ? 0.0f : std::max(0.0f, p.volume); }
 

@@ -100,8 +100,8 @@ AudioClip GenerateMusic(const MusicPattern& pattern, std::string name, int sampl
   out.sampleRate = sampleRate;
   const size_t steps = pattern.steps();
   if (steps == 0 || pattern.bpm <= 0 || pattern.stepsPerBeat <= 0) return out;
-  const size_t stepFrames = static_cast<size_t>(
-      std::lround(60.0 * sampleRate / (static_cast<double>(pattern.bpm) * pattern.stepsPerBeat)));
+  const size_t stepFrames =
+      static_cast<size_t>(std::lround(60.0 * sampleRate / (static_cast<double>(pattern.bpm) * pattern.stepsPerBeat)));
   out.samples.assign(steps * stepFrames, 0.0f);
 
   RenderLine(out.samples, pattern.lead, pattern.leadVoice, pattern.leadGain, stepFrames, sampleRate);
@@ -129,23 +129,23 @@ MusicPattern CheerfulTheme() {
   m.stepsPerBeat = 2;
   // C  G  Am  F  |  C  G  F  G
   m.lead = {
-      76, 79, 84, H, 83, 79, 76, 79,  //
-      74, 79, 83, H, 81, 79, 74, H,   //
-      72, 76, 81, H, 79, 76, 72, 76,  //
-      77, 81, 84, H, 81, H,  79, R,   //
-      76, 79, 84, H, 86, 84, 83, 79,  //
-      83, H,  86, 83, 79, H, 81, 83,  //
-      84, 81, 77, 81, 84, H, 86, 84,  //
-      83, H,  81, H,  79, H, 74, R,   //
+      76, 79, 84, H,  83, 79, 76, 79,  //
+      74, 79, 83, H,  81, 79, 74, H,   //
+      72, 76, 81, H,  79, 76, 72, 76,  //
+      77, 81, 84, H,  81, H,  79, R,   //
+      76, 79, 84, H,  86, 84, 83, 79,  //
+      83, H,  86, 83, 79, H,  81, 83,  //
+      84, 81, 77, 81, 84, H,  86, 84,  //
+      83, H,  81, H,  79, H,  74, R,   //
   };
   m.bass = {
-      48, R, 48, 60, 48, R, 55, 60,  //
-      43, R, 43, 55, 43, R, 50, 55,  //
-      45, R, 45, 57, 45, R, 52, 57,  //
-      41, R, 41, 53, 41, R, 48, 53,  //
-      48, R, 48, 60, 48, R, 55, 60,  //
-      43, R, 43, 55, 43, R, 50, 55,  //
-      41, R, 41, 53, 41, R, 48, 53,  //
+      48, R, 48, 60, 48, R,  55, 60,  //
+      43, R, 43, 55, 43, R,  50, 55,  //
+      45, R, 45, 57, 45, R,  52, 57,  //
+      41, R, 41, 53, 41, R,  48, 53,  //
+      48, R, 48, 60, 48, R,  55, 60,  //
+      43, R, 43, 55, 43, R,  50, 55,  //
+      41, R, 41, 53, 41, R,  48, 53,  //
       43, R, 43, 55, 43, 47, 50, 55,  //
   };
   m.drums =

@@ -16,16 +16,16 @@ struct MusicPattern {
   static constexpr int kHold = -2;  // the previous note goes on
 
   float bpm = 124.0f;
-  int stepsPerBeat = 2;     // 2: steps are eighth notes
-  std::vector<int> lead;    // MIDI note, kRest or kHold per step
-  std::vector<int> bass;    // same length as lead (or empty)
-  std::string drums;        // per step: 'k' kick, 's' snare, 'h' hat, 'K' kick + hat, 'S' snare + hat, '.' none
-  SynthParams leadVoice;    // baseFreq, sustain and decay are set per note
+  int stepsPerBeat = 2;   // 2: steps are eighth notes
+  std::vector<int> lead;  // MIDI note, kRest or kHold per step
+  std::vector<int> bass;  // same length as lead (or empty)
+  std::string drums;      // per step: 'k' kick, 's' snare, 'h' hat, 'K' kick + hat, 'S' snare + hat, '.' none
+  SynthParams leadVoice;  // baseFreq, sustain and decay are set per note
   SynthParams bassVoice;
   float leadGain = 0.5f;
   float bassGain = 0.45f;
   float drumGain = 0.4f;
-  float peak = 0.5f;        // peak of the finished loop
+  float peak = 0.5f;  // peak of the finished loop
 
   /// Steps of the loop (the longest line).
   size_t steps() const;

@@ -37,11 +37,13 @@ SynthLayer Clap(float at, uint32_t seed) {
                       .decay = 0.05f,
                       .lowPass = 5000.0f,
                       .highPass = 900.0f,
-                      .volume = 0.35f,
+                      .volume = 0.7f,
                       .seed = seed},
           at};
 }
 
+// A recipe reads best as a few dense lines.
+// clang-format off
 std::vector<SoundRecipe> MakeRecipes() {
   std::vector<SoundRecipe> r;
 
@@ -216,7 +218,7 @@ std::vector<SoundRecipe> MakeRecipes() {
                0.7f});
   r.push_back({"cheer2",
                {{SynthParams{.wave = W::Noise, .baseFreq = 300, .attack = 0.06f, .sustain = 0.45f, .decay = 0.5f,
-                             .lowPass = 3000, .highPass = 600, .volume = 0.5f, .seed = 72}},
+                             .lowPass = 3000, .highPass = 600, .volume = 0.25f, .seed = 72}},
                 Clap(0.04f, 101), Clap(0.11f, 102), Clap(0.17f, 103), Clap(0.26f, 104), Clap(0.31f, 105),
                 Clap(0.40f, 106), Clap(0.47f, 107), Clap(0.55f, 108), Clap(0.62f, 109), Clap(0.71f, 110),
                 {SynthParams{.wave = W::Sine, .baseFreq = 1100, .slide = 1.0f, .vibratoDepth = 0.03f,
@@ -272,6 +274,7 @@ std::vector<SoundRecipe> MakeRecipes() {
                0.7f});
   return r;
 }
+// clang-format on
 
 }  // namespace
 
@@ -306,7 +309,8 @@ std::vector<ClipRef> ClipBank::GetNumbered(std::string_view prefix) const {
   for (auto it = clips_.lower_bound(prefix); it != clips_.end(); ++it) {
     const std::string& n = it->first;
     if (n.compare(0, prefix.size(), prefix) != 0) break;
-    if (n.size() > prefix.size() && std::isdigit(static_cast<unsigned char>(n[prefix.size()]))) out.push_back(it->second);
+    if (n.size() > prefix.size() && std::isdigit(static_cast<unsigned char>(n[prefix.size()])))
+      out.push_back(it->second);
   }
   return out;
 }
@@ -315,9 +319,8 @@ ClipBank ClipBank::BuildDefault(int sampleRate) {
   // Clips are independent, so they render on a few threads, longest first, each worker taking the next
   // clip when done: start-up waits for about the music alone.
   const std::vector<SoundRecipe>& recipes = DefaultSoundRecipes();
-  auto music = std::async(std::launch::async, [sampleRate] {
-    return GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate);
-  });
+  auto music =
+      std::async(std::launch::async, [sampleRate] { return GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate); });
   std::vector<size_t> order(recipes.size());
   std::vector<size_t> cost(recipes.size(), 0);
   for (size_t i = 0; i < recipes.size(); ++i) {

@@ -34,8 +34,10 @@ inline float NextNoise(uint32_t& s) {
 // sin(2 pi p) for p in [0, 1): folded to a quarter wave, then a 9th-order series (error below 4e-6).
 inline float Sin2Pi(float p) {
   float t = p - 0.5f;
-  if (t > 0.25f) t = 0.5f - t;
-  else if (t < -0.25f) t = -0.5f - t;
+  if (t > 0.25f)
+    t = 0.5f - t;
+  else if (t < -0.25f)
+    t = -0.5f - t;
   const float y = kTwoPi * t;
   const float y2 = y * y;
   return -y * (1.0f + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880)))));

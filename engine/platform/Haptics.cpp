@@ -17,9 +17,12 @@ struct Rumble {
 // A warning is a long, strong buzz; impacts are short taps.
 Rumble RumbleFor(HapticKind kind) {
   switch (kind) {
-    case HapticKind::MediumImpact: return {0x6000, 0x9000, 35};
-    case HapticKind::LightImpact: return {0x2000, 0x6000, 20};
-    case HapticKind::Warning: return {0xC000, 0xC000, 160};
+    case HapticKind::MediumImpact:
+      return {0x6000, 0x9000, 35};
+    case HapticKind::LightImpact:
+      return {0x2000, 0x6000, 20};
+    case HapticKind::Warning:
+      return {0xC000, 0xC000, 160};
   }
   return {0, 0, 0};
 }
@@ -40,9 +43,12 @@ State& S() {
 
 const char* Haptics::KindName(HapticKind kind) {
   switch (kind) {
-    case HapticKind::MediumImpact: return "MediumImpact";
-    case HapticKind::LightImpact: return "LightImpact";
-    case HapticKind::Warning: return "Warning";
+    case HapticKind::MediumImpact:
+      return "MediumImpact";
+    case HapticKind::LightImpact:
+      return "LightImpact";
+    case HapticKind::Warning:
+      return "Warning";
   }
   return "Unknown";
 }

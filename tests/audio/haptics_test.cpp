@@ -1,9 +1,9 @@
+#include "engine/platform/Haptics.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "engine/platform/Haptics.h"
 
 namespace tb {
 namespace {

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "engine/audio/Mixer.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/Mixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
@@ -41,8 +41,8 @@ TEST(Mixer, VoicesSumAndClampToFullScale) {
   struct Case {
     float a, b, volumeB, expected;
   };
-  const Case cases[] = {{0.3f, 0.5f, 1.0f, 0.8f}, {0.7f, 0.6f, 1.0f, 1.0f}, {-0.9f, -0.4f, 1.0f, -1.0f},
-                        {0.5f, 0.5f, 0.5f, 0.75f}};
+  const Case cases[] = {
+      {0.3f, 0.5f, 1.0f, 0.8f}, {0.7f, 0.6f, 1.0f, 1.0f}, {-0.9f, -0.4f, 1.0f, -1.0f}, {0.5f, 0.5f, 0.5f, 0.75f}};
   for (const Case& c : cases) {
     Mixer m(4);
     m.Play(Constant(c.a, 64), {});

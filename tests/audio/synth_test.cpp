@@ -1,3 +1,5 @@
+#include "engine/audio/Synth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,15 +8,25 @@
 
 #include "engine/audio/MusicGen.h"
 #include "engine/audio/SoundCatalogue.h"
-#include "engine/audio/Synth.h"
 
 namespace tb {
 namespace {
 
 TEST(Synth, SameParamsGiveSameSamplesAndSeedChangesNoise) {
-  SynthParams p{.wave = Wave::Noise, .baseFreq = 300, .slide = -2, .vibratoDepth = 0.1f, .vibratoSpeed = 6,
-                .sustain = 0.05f, .punch = 0.5f, .decay = 0.1f, .lowPass = 3000, .lowPassSweep = 1,
-                .resonance = 0.4f, .highPass = 200, .repeat = 20, .seed = 5};
+  SynthParams p{.wave = Wave::Noise,
+                .baseFreq = 300,
+                .slide = -2,
+                .vibratoDepth = 0.1f,
+                .vibratoSpeed = 6,
+                .sustain = 0.05f,
+                .punch = 0.5f,
+                .decay = 0.1f,
+                .lowPass = 3000,
+                .lowPassSweep = 1,
+                .resonance = 0.4f,
+                .highPass = 200,
+                .repeat = 20,
+                .seed = 5};
   const AudioClip a = Synthesize(p);
   const AudioClip b = Synthesize(p);
   ASSERT_FALSE(a.empty());
@@ -44,8 +56,8 @@ TEST(Synth, EnvelopeLengthFollowsParams) {
 }
 
 TEST(Synth, EnvelopeRisesThroughAttackAndEndsAtZero) {
-  const AudioClip c = Synthesize({.wave = Wave::Sine, .baseFreq = 1000, .attack = 0.1f, .sustain = 0.1f, .decay = 0.1f,
-                                  .volume = 0.5f});
+  const AudioClip c = Synthesize(
+      {.wave = Wave::Sine, .baseFreq = 1000, .attack = 0.1f, .sustain = 0.1f, .decay = 0.1f, .volume = 0.5f});
   auto peakIn = [&](float from, float to) {
     float m = 0;
     for (size_t i = static_cast<size_t>(from * 44100); i < static_cast<size_t>(to * 44100); ++i)
@@ -59,11 +71,10 @@ TEST(Synth, EnvelopeRisesThroughAttackAndEndsAtZero) {
 
 TEST(SoundCatalogue, EveryClipIsAudibleAndWithinFullScale) {
   const ClipBank bank = ClipBank::BuildDefault();
-  const char* expected[] = {"click",    "popup",    "spin",     "reward", "close",  "collect", "grab",
-                            "hit1",     "hit2",     "hit3",     "hit4",   "bossHit1", "bossHit2", "bossHit3",
-                            "girlHit1", "girlHit2", "weapon",   "item",   "treasure", "diamond", "key",
-                            "change",   "cheer1",   "cheer2",   "attack", "fall",   "win",     "lose",
-                            kThemeClip};
+  const char* expected[] = {"click",  "popup", "spin",     "reward",   "close",    "collect",  "grab",     "hit1",
+                            "hit2",   "hit3",  "hit4",     "bossHit1", "bossHit2", "bossHit3", "girlHit1", "girlHit2",
+                            "weapon", "item",  "treasure", "diamond",  "key",      "change",   "cheer1",   "cheer2",
+                            "attack", "fall",  "win",      "lose",     kThemeClip};
   for (const char* name : expected) EXPECT_TRUE(bank.Has(name)) << name;
   EXPECT_EQ(bank.size(), std::size(expected));
   for (const auto& [name, clip] : bank.clips()) {
@@ -92,7 +103,8 @@ TEST(Music, LoopLengthFollowsPatternAndSeamIsSmooth) {
   EXPECT_NEAR(loop.Peak(), m.peak, 1e-5);
   // Tails wrap to the start, so the jump from the last sample to the first is no larger than a normal step.
   float maxStep = 0;
-  for (size_t i = 1; i < loop.frames(); ++i) maxStep = std::max(maxStep, std::abs(loop.samples[i] - loop.samples[i - 1]));
+  for (size_t i = 1; i < loop.frames(); ++i)
+    maxStep = std::max(maxStep, std::abs(loop.samples[i] - loop.samples[i - 1]));
   EXPECT_LE(std::abs(loop.samples.front() - loop.samples.back()), maxStep);
 }
 
