@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
@@ -67,6 +69,14 @@ int Play(const Options& o) {
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
 
+  // Headless runs open no audio device; clips still play silently so their lengths hold.
+  AudioOptions audioOptions;
+  audioOptions.mode = o.headless ? AudioMode::Silent : AudioMode::Device;
+  AudioDevice audio(audioOptions);
+  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
+  if (!o.headless) Haptics::Open();
+
   Engine::hooks().render = [&platform]() {
     SDL_Renderer* r = platform->renderer();
     SDL_SetRenderDrawColor(r, 0x6E, 0xC6, 0xF0, 0xFF);
@@ -90,6 +100,7 @@ int Play(const Options& o) {
       Application::SetScreenSize(platform->width(), platform->height());
     }
     Engine::Frame(dt);
+    audio.Update(dt);
     platform->Present();
 
     if (auto q = Application::quitRequested()) {
@@ -106,6 +117,8 @@ int Play(const Options& o) {
 
   Engine::Quit();
   SceneManager::Shutdown();
+  Engine::hooks() = {};
+  Haptics::Close();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();
