@@ -9,7 +9,7 @@ namespace tb {
 
 namespace {
 
-constexpr float kFringe = 1.0f;       // anti-aliasing fringe width in pixels
+constexpr float kFringe = 1.0f;        // anti-aliasing fringe width in pixels
 constexpr float kMaxMiterInv2 = 4.0f;  // limits miters to twice the offset
 
 float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }

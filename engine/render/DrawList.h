@@ -115,8 +115,7 @@ class DrawList {
   void AddCapsule(Vec2 a, Vec2 b, float radius, Color c);
   void AddLine(Vec2 a, Vec2 b, Color c, float thickness, bool roundCaps = true);
   /// Thick polyline; open ones get round caps when asked, closed ones are a loop.
-  void AddPolyline(std::span<const Vec2> points, Color c, float thickness, bool closed = false,
-                   bool roundCaps = true);
+  void AddPolyline(std::span<const Vec2> points, Color c, float thickness, bool closed = false, bool roundCaps = true);
   void AddConvexPolygon(std::span<const Vec2> points, Color c);
   void AddConvexPolygon(std::span<const Vec2> points, const LinearGradient& g);
   /// Simple (non self-intersecting) polygon, concave allowed; ear clipping.

@@ -415,10 +415,18 @@ void Font::LayoutText(std::string_view text, const TextStyle& style, Layout& out
   const float height = asc + desc + skip * static_cast<float>(lines.size() - 1);
   float top = 0;
   switch (style.vAlign) {
-    case TextVAlign::Top: top = 0; break;
-    case TextVAlign::Middle: top = height * 0.5f; break;
-    case TextVAlign::Bottom: top = height; break;
-    case TextVAlign::Baseline: top = asc; break;
+    case TextVAlign::Top:
+      top = 0;
+      break;
+    case TextVAlign::Middle:
+      top = height * 0.5f;
+      break;
+    case TextVAlign::Bottom:
+      top = height;
+      break;
+    case TextVAlign::Baseline:
+      top = asc;
+      break;
   }
   float maxWidth = 0;
   for (size_t li = 0; li < lines.size(); ++li) {

@@ -81,7 +81,7 @@ class Font {
 
   // --- used by DrawList::AddText ---
   struct Glyph {
-    const Image* page = nullptr;  // null for blank glyphs (spaces)
+    const Image* page = nullptr;     // null for blank glyphs (spaces)
     int x = 0, y = 0, w = 0, h = 0;  // atlas rectangle
     float left = 0, top = 0;         // top-left of the bitmap from the pen, pixels, y down
     int px = 0;                      // bucket size the bitmap was made at
@@ -112,7 +112,7 @@ class Font {
 
   std::string path_;
   std::vector<uint8_t> fileData_;
-  std::map<int, _TTF_Font*> faces_;  // by pixel size
+  std::map<int, _TTF_Font*> faces_;   // by pixel size
   std::map<uint64_t, Glyph> glyphs_;  // key: cp, px, outline
   std::map<uint32_t, float> refAdvance_;
   float refAscent_ = 0, refDescent_ = 0, refLineSkip_ = 0;

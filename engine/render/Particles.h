@@ -36,11 +36,11 @@ struct EmitterSettings {
   float angle = 90.0f;    // direction of emission, degrees CCW from +x
   float spread = 360.0f;  // full width of the emission cone, degrees
   Vec2 gravity{0, -9.8f};
-  float drag = 0;          // fraction of velocity lost per second
-  float emitRadius = 0;    // spawn anywhere in this disc around the emitter
+  float drag = 0;        // fraction of velocity lost per second
+  float emitRadius = 0;  // spawn anywhere in this disc around the emitter
   Color startColor = Color::White();
-  Color endColor = Color::White();  // colour at the end of life (alpha from the curve below)
-  bool randomizeColor = false;      // pick between start and end colour once instead of fading
+  Color endColor = Color::White();       // colour at the end of life (alpha from the curve below)
+  bool randomizeColor = false;           // pick between start and end colour once instead of fading
   float sizeMin = 0.1f, sizeMax = 0.2f;  // radius (circles) or half-size, world units
   Curve sizeOverLife = Curve::Constant(1);
   Curve alphaOverLife = Curve::Linear(1, 0);

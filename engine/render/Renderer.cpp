@@ -25,8 +25,8 @@ constexpr uint64_t kTextureIdleFrames = 600;  // unused textures are dropped aft
 
 std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
   std::unique_ptr<Renderer> r(new Renderer());
-  r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                               SDL_PIXELFORMAT_ARGB8888);
+  r->surface_ =
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
   if (!r->surface_) {
     spdlog::error("render: cannot create a {}x{} surface: {}", width, height, SDL_GetError());
     return nullptr;
@@ -55,11 +55,20 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool acc
   return r;
 }
 
+std::unique_ptr<Renderer> Renderer::Wrap(SDL_Renderer* renderer) {
+  if (!renderer) return nullptr;
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->renderer_ = renderer;
+  r->ownsRenderer_ = false;
+  r->Setup();
+  return r;
+}
+
 void Renderer::Setup() { SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND); }
 
 Renderer::~Renderer() {
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (renderer_ && ownsRenderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -198,8 +207,11 @@ void Renderer::Submit(const DrawList& list) {
 }
 
 void Renderer::Present() {
-  if (!surface_) SDL_RenderPresent(renderer_);
-  else SDL_RenderFlush(renderer_);
+  if (!surface_ && ownsRenderer_) {
+    SDL_RenderPresent(renderer_);
+  } else {
+    SDL_RenderFlush(renderer_);
+  }
   ++frame_;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsedFrame > kTextureIdleFrames) {

@@ -31,6 +31,8 @@ class Renderer {
  public:
   static std::unique_ptr<Renderer> CreateHeadless(int width, int height);
   static std::unique_ptr<Renderer> CreateForWindow(SDL_Window* window, bool accelerated = true);
+  /// Draws through an SDL_Renderer someone else owns (the platform's); not destroyed with this.
+  static std::unique_ptr<Renderer> Wrap(SDL_Renderer* renderer);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -38,6 +40,7 @@ class Renderer {
   /// Output size in pixels (follows the window on the window path).
   int width() const;
   int height() const;
+  /// True on a software surface made by CreateHeadless.
   bool headless() const { return surface_ != nullptr; }
   /// "software", "opengl", ... as SDL names it.
   std::string backendName() const;
@@ -48,7 +51,8 @@ class Renderer {
   void Clear();
   /// Draws the list in sort order; the list is not changed.
   void Submit(const DrawList& list);
-  /// Shows the frame on the window path; a no-op headless. Also ages the texture cache.
+  /// Shows the frame on a window renderer made here (headless or wrapped: only flushes, the
+  /// owner presents). Also ages the texture cache.
   void Present();
   /// Writes the current frame as PNG (call before Present on the window path).
   bool Screenshot(const std::string& path);
@@ -73,6 +77,7 @@ class Renderer {
   };
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
+  bool ownsRenderer_ = true;
   Color clearColor_ = Color::Hex(0x8FD3FF);
   std::unordered_map<uint64_t, CachedTexture> textures_;
   uint64_t frame_ = 0;

@@ -4,7 +4,6 @@
 
 #include <set>
 
-
 namespace tb {
 
 VectorSprite::Shape& VectorSprite::Add(Kind k, Color c) {
@@ -115,8 +114,7 @@ VectorSprite& VectorSprite::Line(Vec2 a, Vec2 b, Color c, float thickness, bool 
   s.flag0 = roundCaps;
   return *this;
 }
-VectorSprite& VectorSprite::Polyline(std::vector<Vec2> points, Color c, float thickness, bool closed,
-                                     bool roundCaps) {
+VectorSprite& VectorSprite::Polyline(std::vector<Vec2> points, Color c, float thickness, bool closed, bool roundCaps) {
   Shape& s = Add(Kind::Polyline, c);
   s.points = std::move(points);
   s.thickness = thickness;
@@ -151,25 +149,63 @@ void VectorSprite::Draw(DrawList& dl, const Mat4& transform, Color tint) const {
   dl.PushTint(tint);
   for (const Shape& s : shapes_) {
     switch (s.kind) {
-      case Kind::Rect: dl.AddRect(s.a, s.b, s.color); break;
-      case Kind::RectGradient: dl.AddRect(s.a, s.b, s.gradient); break;
-      case Kind::RectOutline: dl.AddRectOutline(s.a, s.b, s.color, s.thickness); break;
-      case Kind::RoundedRect: dl.AddRoundedRect(s.a, s.b, s.r0, s.color); break;
-      case Kind::RoundedRectGradient: dl.AddRoundedRect(s.a, s.b, s.r0, s.gradient); break;
-      case Kind::RoundedRectOutline: dl.AddRoundedRectOutline(s.a, s.b, s.r0, s.color, s.thickness); break;
-      case Kind::Circle: dl.AddCircle(s.a, s.r0, s.color); break;
-      case Kind::CircleOutline: dl.AddCircleOutline(s.a, s.r0, s.color, s.thickness); break;
-      case Kind::Ellipse: dl.AddEllipse(s.a, s.b, s.color); break;
-      case Kind::Ring: dl.AddRing(s.a, s.r0, s.r1, s.color, s.b.x, s.b.y); break;
-      case Kind::Arc: dl.AddArc(s.a, s.r0, s.b.x, s.b.y, s.color, s.thickness); break;
-      case Kind::Pie: dl.AddPie(s.a, s.r0, s.b.x, s.b.y, s.color); break;
-      case Kind::Capsule: dl.AddCapsule(s.a, s.b, s.r0, s.color); break;
-      case Kind::Line: dl.AddLine(s.a, s.b, s.color, s.thickness, s.flag0); break;
-      case Kind::Polyline: dl.AddPolyline(s.points, s.color, s.thickness, s.flag0, s.flag1); break;
-      case Kind::ConvexPolygon: dl.AddConvexPolygon(s.points, s.color); break;
-      case Kind::ConvexPolygonGradient: dl.AddConvexPolygon(s.points, s.gradient); break;
-      case Kind::Polygon: dl.AddPolygon(s.points, s.color); break;
-      case Kind::Sprite: s.sprite->Draw(dl, s.local, s.color); break;
+      case Kind::Rect:
+        dl.AddRect(s.a, s.b, s.color);
+        break;
+      case Kind::RectGradient:
+        dl.AddRect(s.a, s.b, s.gradient);
+        break;
+      case Kind::RectOutline:
+        dl.AddRectOutline(s.a, s.b, s.color, s.thickness);
+        break;
+      case Kind::RoundedRect:
+        dl.AddRoundedRect(s.a, s.b, s.r0, s.color);
+        break;
+      case Kind::RoundedRectGradient:
+        dl.AddRoundedRect(s.a, s.b, s.r0, s.gradient);
+        break;
+      case Kind::RoundedRectOutline:
+        dl.AddRoundedRectOutline(s.a, s.b, s.r0, s.color, s.thickness);
+        break;
+      case Kind::Circle:
+        dl.AddCircle(s.a, s.r0, s.color);
+        break;
+      case Kind::CircleOutline:
+        dl.AddCircleOutline(s.a, s.r0, s.color, s.thickness);
+        break;
+      case Kind::Ellipse:
+        dl.AddEllipse(s.a, s.b, s.color);
+        break;
+      case Kind::Ring:
+        dl.AddRing(s.a, s.r0, s.r1, s.color, s.b.x, s.b.y);
+        break;
+      case Kind::Arc:
+        dl.AddArc(s.a, s.r0, s.b.x, s.b.y, s.color, s.thickness);
+        break;
+      case Kind::Pie:
+        dl.AddPie(s.a, s.r0, s.b.x, s.b.y, s.color);
+        break;
+      case Kind::Capsule:
+        dl.AddCapsule(s.a, s.b, s.r0, s.color);
+        break;
+      case Kind::Line:
+        dl.AddLine(s.a, s.b, s.color, s.thickness, s.flag0);
+        break;
+      case Kind::Polyline:
+        dl.AddPolyline(s.points, s.color, s.thickness, s.flag0, s.flag1);
+        break;
+      case Kind::ConvexPolygon:
+        dl.AddConvexPolygon(s.points, s.color);
+        break;
+      case Kind::ConvexPolygonGradient:
+        dl.AddConvexPolygon(s.points, s.gradient);
+        break;
+      case Kind::Polygon:
+        dl.AddPolygon(s.points, s.color);
+        break;
+      case Kind::Sprite:
+        s.sprite->Draw(dl, s.local, s.color);
+        break;
     }
   }
   dl.PopTint();
@@ -192,18 +228,30 @@ Bounds2D VectorSprite::bounds() const {
   for (const Shape& s : shapes_) {
     const float half = s.thickness * 0.5f;
     switch (s.kind) {
-      case Kind::Rect: case Kind::RectGradient: case Kind::RoundedRect: case Kind::RoundedRectGradient:
-      case Kind::RectOutline: case Kind::RoundedRectOutline:
+      case Kind::Rect:
+      case Kind::RectGradient:
+      case Kind::RoundedRect:
+      case Kind::RoundedRectGradient:
+      case Kind::RectOutline:
+      case Kind::RoundedRectOutline:
         grow(s.a, half);
         grow(s.b, half);
         break;
-      case Kind::Circle: case Kind::CircleOutline: case Kind::Pie: grow(s.a, s.r0 + half); break;
+      case Kind::Circle:
+      case Kind::CircleOutline:
+      case Kind::Pie:
+        grow(s.a, s.r0 + half);
+        break;
       case Kind::Ellipse:
         grow(s.a - s.b, 0);
         grow(s.a + s.b, 0);
         break;
-      case Kind::Ring: grow(s.a, std::max(s.r0, s.r1)); break;
-      case Kind::Arc: grow(s.a, s.r0 + half); break;
+      case Kind::Ring:
+        grow(s.a, std::max(s.r0, s.r1));
+        break;
+      case Kind::Arc:
+        grow(s.a, s.r0 + half);
+        break;
       case Kind::Capsule:
         grow(s.a, s.r0);
         grow(s.b, s.r0);
@@ -212,7 +260,10 @@ Bounds2D VectorSprite::bounds() const {
         grow(s.a, half);
         grow(s.b, half);
         break;
-      case Kind::Polyline: case Kind::ConvexPolygon: case Kind::ConvexPolygonGradient: case Kind::Polygon:
+      case Kind::Polyline:
+      case Kind::ConvexPolygon:
+      case Kind::ConvexPolygonGradient:
+      case Kind::Polygon:
         for (Vec2 p : s.points) grow(p, half);
         break;
       case Kind::Sprite: {

@@ -52,8 +52,25 @@ class VectorSprite {
 
  private:
   enum class Kind {
-    Rect, RectGradient, RectOutline, RoundedRect, RoundedRectGradient, RoundedRectOutline, Circle, CircleOutline,
-    Ellipse, Ring, Arc, Pie, Capsule, Line, Polyline, ConvexPolygon, ConvexPolygonGradient, Polygon, Sprite
+    Rect,
+    RectGradient,
+    RectOutline,
+    RoundedRect,
+    RoundedRectGradient,
+    RoundedRectOutline,
+    Circle,
+    CircleOutline,
+    Ellipse,
+    Ring,
+    Arc,
+    Pie,
+    Capsule,
+    Line,
+    Polyline,
+    ConvexPolygon,
+    ConvexPolygonGradient,
+    Polygon,
+    Sprite
   };
   struct Shape {
     Kind kind;

@@ -14,7 +14,7 @@ TEST(DrawList, SortsByLayerOrderThenFartherDepthFirstAndStaysStable) {
     SortKey key;
     int tag;
   };
-  const Add adds[] = {{{1, 0, 0}, 0}, {{0, 5, 0}, 1}, {{0, 5, 3}, 2}, {{0, -1, 0}, 3},
+  const Add adds[] = {{{1, 0, 0}, 0}, {{0, 5, 0}, 1},  {{0, 5, 3}, 2}, {{0, -1, 0}, 3},
                       {{0, 5, 0}, 4}, {{-2, 9, 0}, 5}, {{0, 5, 3}, 6}};
   // Each add gets its own colour so the command can be traced back to it.
   for (const Add& a : adds) {
