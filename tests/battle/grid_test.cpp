@@ -341,6 +341,18 @@ TEST_F(GridTest, ClaimedDiamondBlocksItsCellOnlyInTheMainGame) {
   }
 }
 
+TEST_F(GridTest, ClaimedDiamondInTheStartCellDoesNotWallTheHeroIn) {
+  record().level = 2;
+  record().diamonLevelClaimed = {2};
+  ChallengeLevelScriptable l = MakeLevel(2, 2);
+  l.allEnemies[0] = {OppositeType::DIAMOND, 0, 0};
+  builder->InitLevelMainGame(l);
+  ASSERT_TRUE(builder->isBuilt);
+  EXPECT_FALSE(cell(0, 0).isBlocked);
+  EXPECT_FALSE(cell(0, 0).enemy);
+  EXPECT_TRUE(cell(0, 0).rightWall->canBeChosen);
+}
+
 TEST_F(GridTest, TreasureGoesOnTheRoofOnlyWhenTheGridHasNone) {
   for (bool inGrid : {true, false}) {
     SCOPED_TRACE(inGrid);
