@@ -20,18 +20,25 @@ class SingletonBehaviour : public Component {
 
   SingletonBehaviour() = default;
   SingletonBehaviour(const SingletonBehaviour& o) : Component(o), isDontDestroy(o.isDontDestroy) {}
-  ~SingletonBehaviour() override {
-    if (instance == static_cast<T*>(this)) instance = nullptr;
-  }
+  ~SingletonBehaviour() override { Clear(); }
 
   /// Subclasses that override Awake call this first.
   void Awake() override {
     instance = static_cast<T*>(this);
+    self_ = this;
     if (isDontDestroy) SceneManager::DontDestroyOnLoad(node());
   }
-  void OnDestroy() override {
-    if (instance == static_cast<T*>(this)) instance = nullptr;
+  void OnDestroy() override { Clear(); }
+
+ private:
+  // Compared through the base: in the destructor the derived part is gone.
+  void Clear() {
+    if (self_ == this) {
+      instance = nullptr;
+      self_ = nullptr;
+    }
   }
+  static inline const SingletonBehaviour* self_ = nullptr;
 };
 
 }  // namespace tb
