@@ -1,7 +1,8 @@
 // Scripted pointer input for headless runs, bots and scenario tests. A script
 // is a JSON list of timed steps, fed through the same queue as SDL events:
 //
-//   [ {"at": 1.0, "tap": [0, -300]},                    // canvas units (default)
+//   [ {"at": 1.0, "tap": [0, -300]},                    // canvas units
+//   (default)
 //     {"wait": 0.5, "press": [2.5, 4], "space": "world"},
 //     {"wait": 0.1, "move": [400, 900], "space": "screen"},
 //     {"wait": 0.1, "release": [400, 900], "space": "screen"} ]
@@ -29,23 +30,28 @@ namespace tb {
 struct ScriptStep {
   enum class Action { Tap, Press, Move, Release };
   enum class Space { Canvas, World, Screen };
-  double at = 0;  // seconds from the start of the script
+  double at = 0; // seconds from the start of the script
   Action action = Action::Tap;
   Vec2 point;
   Space space = Space::Canvas;
-  std::string where;  // "/3", for messages
+  std::string where; // "/3", for messages
 };
 
 class ScriptedInput : public InputSource {
- public:
-  /// World point to screen pixels (y up), usually the battle camera's conversion.
+public:
+  /// World point to screen pixels (y up), usually the battle camera's
+  /// conversion.
   using WorldToScreen = std::function<Vec2(Vec2 world)>;
 
-  /// Validates a parsed script; on failure returns null and sets error to "file: /json/pointer: reason".
-  static std::shared_ptr<ScriptedInput> FromJson(const nlohmann::json& doc, const std::string& file,
-                                                 std::string& error);
-  /// Reads and validates a script file (same error form; unreadable or malformed JSON included).
-  static std::shared_ptr<ScriptedInput> Load(const std::string& path, std::string& error);
+  /// Validates a parsed script; on failure returns null and sets error to
+  /// "file: /json/pointer: reason".
+  static std::shared_ptr<ScriptedInput> FromJson(const nlohmann::json &doc,
+                                                 const std::string &file,
+                                                 std::string &error);
+  /// Reads and validates a script file (same error form; unreadable or
+  /// malformed JSON included).
+  static std::shared_ptr<ScriptedInput> Load(const std::string &path,
+                                             std::string &error);
 
   void SetWorldToScreen(WorldToScreen fn) { worldToScreen_ = std::move(fn); }
   /// Called once when the last event of the script has been queued.
@@ -55,10 +61,10 @@ class ScriptedInput : public InputSource {
   /// Every step has been delivered to the queue.
   bool finished() const { return next_ >= steps_.size() && !releasePending_; }
   double elapsed() const { return elapsed_; }
-  const std::vector<ScriptStep>& steps() const { return steps_; }
+  const std::vector<ScriptStep> &steps() const { return steps_; }
 
- private:
-  bool ToScreen(const ScriptStep& s, Vec2& out) const;
+private:
+  bool ToScreen(const ScriptStep &s, Vec2 &out) const;
 
   std::string file_;
   std::vector<ScriptStep> steps_;
@@ -72,4 +78,4 @@ class ScriptedInput : public InputSource {
   std::function<void()> onFinished_;
 };
 
-}  // namespace tb
+} // namespace tb

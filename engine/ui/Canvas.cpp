@@ -7,25 +7,29 @@ namespace tb {
 
 namespace {
 Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
-}  // namespace
+} // namespace
 
 Vec2 Canvas::size() const {
-  return CanvasSizeExpand(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+  return CanvasSizeExpand(static_cast<float>(Screen::width()),
+                          static_cast<float>(Screen::height()),
                           referenceResolution);
 }
 
 float Canvas::scaleFactor() const {
-  return CanvasScaleExpand(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+  return CanvasScaleExpand(static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height()),
                            referenceResolution);
 }
 
 Vec2 Canvas::ScreenToCanvas(Vec2 p) const {
-  return ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+  return ScreenToCanvasExpand(p, static_cast<float>(Screen::width()),
+                              static_cast<float>(Screen::height()),
                               referenceResolution);
 }
 
 Vec2 Canvas::CanvasToScreen(Vec2 p) const {
-  return CanvasToScreenExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+  return CanvasToScreenExpand(p, static_cast<float>(Screen::width()),
+                              static_cast<float>(Screen::height()),
                               referenceResolution);
 }
 
@@ -42,33 +46,39 @@ Mat4 Canvas::CanvasToPixels() const {
 
 Rect RectTransform::rect() const {
   Vec2 sz;
-  if (const Canvas* c = node() ? node()->GetComponent<Canvas>() : nullptr) {
+  if (const Canvas *c = node() ? node()->GetComponent<Canvas>() : nullptr) {
     sz = c->size();
   } else {
-    const RectTransform* p = parentRect();
+    const RectTransform *p = parentRect();
     const Vec2 parentSize = p ? p->rect().size() : Vec2{};
     sz = Mul(anchorMax - anchorMin, parentSize) + sizeDelta;
   }
   return {-Mul(sz, pivot), Mul(sz, Vec2{1, 1} - pivot)};
 }
 
-Canvas* RectTransform::canvas() const { return node() ? node()->GetComponentInParent<Canvas>() : nullptr; }
+Canvas *RectTransform::canvas() const {
+  return node() ? node()->GetComponentInParent<Canvas>() : nullptr;
+}
 
-RectTransform* RectTransform::parentRect() const {
-  return node() && node()->parent() ? node()->parent()->GetComponent<RectTransform>() : nullptr;
+RectTransform *RectTransform::parentRect() const {
+  return node() && node()->parent()
+             ? node()->parent()->GetComponent<RectTransform>()
+             : nullptr;
 }
 
 Mat4 RectTransform::LocalToCanvas() const {
   Mat4 m;
-  for (const Node* n = node(); n && !n->GetComponent<Canvas>(); n = n->parent())
-    m = Mat4::TRS(n->localPosition(), n->localEulerAngles(), n->localScale()) * m;
+  for (const Node *n = node(); n && !n->GetComponent<Canvas>(); n = n->parent())
+    m = Mat4::TRS(n->localPosition(), n->localEulerAngles(), n->localScale()) *
+        m;
   return m;
 }
 
 Rect RectTransform::CanvasRect() const {
   const Rect r = rect();
   const Mat4 m = LocalToCanvas();
-  const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  const Vec2 corners[4] = {
+      r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
   Rect out{{1e30f, 1e30f}, {-1e30f, -1e30f}};
   for (Vec2 c : corners) {
     const Vec2 p = m.MultiplyPoint({c, 0}).xy();
@@ -86,10 +96,11 @@ void RectTransform::Stretch() {
 }
 
 void RectTransform::ApplyLayout() {
-  Node* n = node();
-  if (!n || n->GetComponent<Canvas>()) return;  // a canvas sits at its node's origin
+  Node *n = node();
+  if (!n || n->GetComponent<Canvas>())
+    return; // a canvas sits at its node's origin
   Vec2 target = anchoredPosition;
-  if (const RectTransform* p = parentRect()) {
+  if (const RectTransform *p = parentRect()) {
     const Rect pr = p->rect();
     const Vec2 lo = pr.min + Mul(pr.size(), anchorMin);
     const Vec2 hi = pr.min + Mul(pr.size(), anchorMax);
@@ -97,38 +108,42 @@ void RectTransform::ApplyLayout() {
   }
   const Vec3 lp = n->localPosition();
   if (hasWritten_ && (lp.x != written_.x || lp.y != written_.y)) {
-    // Someone (a tween, game code) moved the node since the last pass: keep the move.
+    // Someone (a tween, game code) moved the node since the last pass: keep the
+    // move.
     const Vec2 moved = lp.xy() - written_;
     anchoredPosition += moved;
     target += moved;
   }
-  if (lp.x != target.x || lp.y != target.y) n->SetLocalPosition({target, lp.z});
+  if (lp.x != target.x || lp.y != target.y)
+    n->SetLocalPosition({target, lp.z});
   written_ = target;
   hasWritten_ = true;
 }
 
-Node* CreateUiNode(std::string name, Node* parent) {
-  Node* n = CreateNode(std::move(name), parent);
+Node *CreateUiNode(std::string name, Node *parent) {
+  Node *n = CreateNode(std::move(name), parent);
   n->AddComponent<RectTransform>();
   return n;
 }
 
-RectTransform* GetRect(Node* node) {
-  if (!node) return nullptr;
-  if (auto* r = node->GetComponent<RectTransform>()) return r;
+RectTransform *GetRect(Node *node) {
+  if (!node)
+    return nullptr;
+  if (auto *r = node->GetComponent<RectTransform>())
+    return r;
   return node->AddComponent<RectTransform>();
 }
 
-Canvas* CreateCanvas(std::string name, int sortingOrder, Node* parent) {
-  Node* n = CreateNode(std::move(name), parent);
+Canvas *CreateCanvas(std::string name, int sortingOrder, Node *parent) {
+  Node *n = CreateNode(std::move(name), parent);
   n->AddComponent<RectTransform>();
-  auto* c = n->AddComponent<Canvas>();
+  auto *c = n->AddComponent<Canvas>();
   c->sortingOrder = sortingOrder;
   n->AddComponent<CanvasGroup>();
   return c;
 }
 
-UiLayers CreateUiLayers(Node* parent) {
+UiLayers CreateUiLayers(Node *parent) {
   UiLayers l;
   l.screens = CreateCanvas("CanvasForm", UiLayers::kScreens, parent);
   l.popups = CreateCanvas("CanvasPopup", UiLayers::kPopups, parent);
@@ -139,4 +154,4 @@ UiLayers CreateUiLayers(Node* parent) {
   return l;
 }
 
-}  // namespace tb
+} // namespace tb

@@ -26,7 +26,7 @@ class RectTransform;
 
 class Canvas : public Component {
   TB_COMPONENT(Canvas)
- public:
+public:
   Vec2 referenceResolution = kReferenceResolution;
   /// Higher draws later (in front) and is hit first.
   int sortingOrder = 0;
@@ -37,13 +37,14 @@ class Canvas : public Component {
   float scaleFactor() const;
   Vec2 ScreenToCanvas(Vec2 screenPoint) const;
   Vec2 CanvasToScreen(Vec2 canvasPoint) const;
-  /// Canvas units to SDL pixels (origin top-left, y down), the view a draw list takes.
+  /// Canvas units to SDL pixels (origin top-left, y down), the view a draw list
+  /// takes.
   Mat4 CanvasToPixels() const;
 };
 
 class RectTransform : public Component {
   TB_COMPONENT(RectTransform)
- public:
+public:
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -54,35 +55,40 @@ class RectTransform : public Component {
   Rect rect() const;
   Vec2 size() const { return rect().size(); }
   /// The nearest canvas at or above this node.
-  Canvas* canvas() const;
-  RectTransform* parentRect() const;
-  /// Local units of this node to canvas units (node transforms up to the canvas).
+  Canvas *canvas() const;
+  RectTransform *parentRect() const;
+  /// Local units of this node to canvas units (node transforms up to the
+  /// canvas).
   Mat4 LocalToCanvas() const;
   /// Bounding box of the rectangle in canvas units.
   Rect CanvasRect() const;
 
-  /// Anchors at both corners of the parent and no size of its own: fills the parent.
+  /// Anchors at both corners of the parent and no size of its own: fills the
+  /// parent.
   void Stretch();
   void SetAnchors(Vec2 min, Vec2 max) {
     anchorMin = min;
     anchorMax = max;
   }
-  /// Writes anchoredPosition into the node's local position, first keeping any move made on the node.
+  /// Writes anchoredPosition into the node's local position, first keeping any
+  /// move made on the node.
   void ApplyLayout();
 
- private:
+private:
   Vec2 written_{};
   bool hasWritten_ = false;
 };
 
-/// Opacity and interaction switch for a subtree; alpha multiplies down the tree.
+/// Opacity and interaction switch for a subtree; alpha multiplies down the
+/// tree.
 class CanvasGroup : public Component {
   TB_COMPONENT(CanvasGroup)
- public:
+public:
   float alpha = 1;
   /// Controls below respond to presses.
   bool interactable = true;
-  /// Graphics below can be hit; false lets taps fall through to what lies behind.
+  /// Graphics below can be hit; false lets taps fall through to what lies
+  /// behind.
   bool blocksRaycasts = true;
 };
 
@@ -92,23 +98,24 @@ class RectMask : public Component {
 };
 
 /// A node with a RectTransform, under `parent` (or a root of the active scene).
-Node* CreateUiNode(std::string name, Node* parent = nullptr);
-RectTransform* GetRect(Node* node);
+Node *CreateUiNode(std::string name, Node *parent = nullptr);
+RectTransform *GetRect(Node *node);
 /// A root node with a Canvas, its RectTransform and a CanvasGroup.
-Canvas* CreateCanvas(std::string name, int sortingOrder, Node* parent = nullptr);
+Canvas *CreateCanvas(std::string name, int sortingOrder,
+                     Node *parent = nullptr);
 
 /// The three layers of a screen: screens, popups, and the topmost block layer.
 struct UiLayers {
   static constexpr int kScreens = 0;
   static constexpr int kPopups = 100;
   static constexpr int kBlock = 200;
-  Canvas* screens = nullptr;
-  Canvas* popups = nullptr;
-  Canvas* block = nullptr;
-  CanvasGroup* screensGroup = nullptr;
-  CanvasGroup* popupsGroup = nullptr;
-  CanvasGroup* blockGroup = nullptr;
+  Canvas *screens = nullptr;
+  Canvas *popups = nullptr;
+  Canvas *block = nullptr;
+  CanvasGroup *screensGroup = nullptr;
+  CanvasGroup *popupsGroup = nullptr;
+  CanvasGroup *blockGroup = nullptr;
 };
-UiLayers CreateUiLayers(Node* parent = nullptr);
+UiLayers CreateUiLayers(Node *parent = nullptr);
 
-}  // namespace tb
+} // namespace tb

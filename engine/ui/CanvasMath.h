@@ -21,46 +21,62 @@ struct Rect {
   constexpr float width() const { return max.x - min.x; }
   constexpr float height() const { return max.y - min.y; }
   constexpr Vec2 center() const { return (min + max) * 0.5f; }
-  constexpr bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-  constexpr bool operator==(const Rect&) const = default;
-  constexpr Rect Intersect(const Rect& o) const {
-    Rect r{{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
-    if (r.max.x < r.min.x) r.max.x = r.min.x;
-    if (r.max.y < r.min.y) r.max.y = r.min.y;
+  constexpr bool Contains(Vec2 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+  }
+  constexpr bool operator==(const Rect &) const = default;
+  constexpr Rect Intersect(const Rect &o) const {
+    Rect r{{std::max(min.x, o.min.x), std::max(min.y, o.min.y)},
+           {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
+    if (r.max.x < r.min.x)
+      r.max.x = r.min.x;
+    if (r.max.y < r.min.y)
+      r.max.y = r.min.y;
     return r;
   }
-  static constexpr Rect FromCenter(Vec2 c, Vec2 size) { return {c - size * 0.5f, c + size * 0.5f}; }
+  static constexpr Rect FromCenter(Vec2 c, Vec2 size) {
+    return {c - size * 0.5f, c + size * 0.5f};
+  }
 };
 
 /// Canvas size in canvas units for a screen of screenW x screenH pixels.
-inline Vec2 CanvasSizeExpand(float screenW, float screenH, Vec2 reference = kReferenceResolution) {
-  if (screenW <= 0 || screenH <= 0) return reference;
+inline Vec2 CanvasSizeExpand(float screenW, float screenH,
+                             Vec2 reference = kReferenceResolution) {
+  if (screenW <= 0 || screenH <= 0)
+    return reference;
   const float a = screenW / screenH;
   const float refAspect = reference.x / reference.y;
   Vec2 size = reference;
-  if (a < refAspect) size.y = reference.x / a;
-  if (a > refAspect) size.x = a * reference.y;
+  if (a < refAspect)
+    size.y = reference.x / a;
+  if (a > refAspect)
+    size.x = a * reference.y;
   return size;
 }
 
 /// Screen pixels per canvas unit.
-inline float CanvasScaleExpand(float screenW, float screenH, Vec2 reference = kReferenceResolution) {
-  if (screenW <= 0 || screenH <= 0) return 1.0f;
+inline float CanvasScaleExpand(float screenW, float screenH,
+                               Vec2 reference = kReferenceResolution) {
+  if (screenW <= 0 || screenH <= 0)
+    return 1.0f;
   return screenW / CanvasSizeExpand(screenW, screenH, reference).x;
 }
 
-/// Screen point (pixels, bottom-left origin, y up) to canvas units relative to the canvas centre.
-inline Vec2 ScreenToCanvasExpand(Vec2 screen, float screenW, float screenH, Vec2 reference = kReferenceResolution) {
+/// Screen point (pixels, bottom-left origin, y up) to canvas units relative to
+/// the canvas centre.
+inline Vec2 ScreenToCanvasExpand(Vec2 screen, float screenW, float screenH,
+                                 Vec2 reference = kReferenceResolution) {
   const Vec2 size = CanvasSizeExpand(screenW, screenH, reference);
   const float s = screenW > 0 ? size.x / screenW : 1.0f;
   return {screen.x * s - size.x / 2, screen.y * s - size.y / 2};
 }
 
 /// Inverse of ScreenToCanvasExpand.
-inline Vec2 CanvasToScreenExpand(Vec2 canvas, float screenW, float screenH, Vec2 reference = kReferenceResolution) {
+inline Vec2 CanvasToScreenExpand(Vec2 canvas, float screenW, float screenH,
+                                 Vec2 reference = kReferenceResolution) {
   const Vec2 size = CanvasSizeExpand(screenW, screenH, reference);
   const float s = screenW > 0 ? screenW / size.x : 1.0f;
   return {(canvas.x + size.x / 2) * s, (canvas.y + size.y / 2) * s};
 }
 
-}  // namespace tb
+} // namespace tb

@@ -17,39 +17,43 @@
 namespace tb {
 
 class Graphic : public Component {
- public:
+public:
   Color color = Color::White();
   /// Taps land on this graphic (even when fully transparent).
   bool raycastTarget = true;
 
-  RectTransform* rectTransform() const;
-  /// Draws in local units; the sink's transform is already toCanvas. alpha: product of the opacity groups above.
-  virtual void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const = 0;
+  RectTransform *rectTransform() const;
+  /// Draws in local units; the sink's transform is already toCanvas. alpha:
+  /// product of the opacity groups above.
+  virtual void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
+                    float alpha) const = 0;
   /// Local rectangle used for drawing and hits.
   virtual Rect DrawRect() const;
 };
 
 class Image : public Graphic {
   TB_COMPONENT(Image)
- public:
+public:
   /// Vector art drawn into the rectangle instead of the plain shape.
-  using SpriteFn = std::function<void(UiDrawSink&, const Rect& local, Color tint)>;
+  using SpriteFn =
+      std::function<void(UiDrawSink &, const Rect &local, Color tint)>;
 
   float cornerRadius = 0;
   Color outlineColor = Color::Clear();
   float outlineWidth = 0;
   FillMethod fillMethod = FillMethod::None;
   float fillAmount = 1;
-  int fillOrigin = 0;  // see kFillOrigin... and kRadialOrigin...
+  int fillOrigin = 0; // see kFillOrigin... and kRadialOrigin...
   bool fillClockwise = true;
   SpriteFn sprite;
 
-  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
+  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
+            float alpha) const override;
 };
 
 class Text : public Graphic {
   TB_COMPONENT(Text)
- public:
+public:
   std::string text;
   float fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
@@ -58,21 +62,24 @@ class Text : public Graphic {
 
   // Labels rarely should swallow taps; a label that must, sets this back.
   Text() { raycastTarget = false; }
-  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
+  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
+            float alpha) const override;
 };
 
 /// Full-screen overlay that swallows every tap while it is active.
 class InputBlocker : public Graphic {
   TB_COMPONENT(InputBlocker)
- public:
+public:
   InputBlocker() { color = Color::Clear(); }
-  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
+  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
+            float alpha) const override;
   /// The whole canvas, whatever the node's own rectangle says.
   Rect DrawRect() const override;
 };
 
-/// Splits text at <color=#RRGGBB>, <color=#RRGGBBAA> or <color=name> ... </color> (nestable).
-/// Malformed or unknown tags stay as literal text. Tag colours keep base's alpha factor.
+/// Splits text at <color=#RRGGBB>, <color=#RRGGBBAA> or <color=name> ...
+/// </color> (nestable). Malformed or unknown tags stay as literal text. Tag
+/// colours keep base's alpha factor.
 std::vector<TextRun> ParseColorTags(std::string_view text, Color base);
 
-}  // namespace tb
+} // namespace tb

@@ -17,11 +17,12 @@ namespace tb {
 /// Page a release settles on. position: pages from the first (fractional);
 /// velocity: finger speed in canvas units per second, positive to the right
 /// (towards earlier pages); a speed above flickSpeed moves one page that way.
-int ScrollSnapTarget(float position, float velocity, float flickSpeed, int pageCount);
+int ScrollSnapTarget(float position, float velocity, float flickSpeed,
+                     int pageCount);
 
 class ScrollView : public UiBehaviour {
   TB_COMPONENT(ScrollView)
- public:
+public:
   /// Holds the pages; a child of this node.
   Ref<RectTransform> content;
   /// 0: the width of this node's rectangle.
@@ -52,15 +53,15 @@ class ScrollView : public UiBehaviour {
 
   bool HandlesDrag() const override { return true; }
   bool ClipsChildren() const override { return true; }
-  void OnBeginDrag(const PointerEventData& e) override;
-  void OnDrag(const PointerEventData& e) override;
-  void OnEndDrag(const PointerEventData& e) override;
+  void OnBeginDrag(const PointerEventData &e) override;
+  void OnDrag(const PointerEventData &e) override;
+  void OnEndDrag(const PointerEventData &e) override;
   void Start() override { Rebuild(); }
   void Update() override;
   void LateUpdate() override { ApplyPosition(); }
-  void RemapRefs(const CloneMap& m) override;
+  void RemapRefs(const CloneMap &m) override;
 
- private:
+private:
   struct Sample {
     double time;
     float x;
@@ -78,7 +79,8 @@ class ScrollView : public UiBehaviour {
   float snapFrom_ = 0, snapTo_ = 0, snapTime_ = 0;
 };
 
-/// A scroll view node (hit area, clip) with an empty content child, size in canvas units.
-ScrollView* CreateScrollView(std::string name, Vec2 size, Node* parent);
+/// A scroll view node (hit area, clip) with an empty content child, size in
+/// canvas units.
+ScrollView *CreateScrollView(std::string name, Vec2 size, Node *parent);
 
-}  // namespace tb
+} // namespace tb

@@ -4,7 +4,8 @@
 // order), sends presses, clicks and drags to the controls at or above it, and
 // sets the flags world input checks:
 //
-//   if (Input::GetMouseButtonDown(0) && !UiEvents::PointerConsumed()) { ...tap the world... }
+//   if (Input::GetMouseButtonDown(0) && !UiEvents::PointerConsumed()) { ...tap
+//   the world... }
 //
 // A blocker or any raycast target swallows the tap; an opacity group with
 // blocksRaycasts off lets it fall through, one with interactable off still
@@ -20,22 +21,24 @@ class Canvas;
 class UiBehaviour;
 
 class UiEvents {
- public:
+public:
   /// Once per frame after Input::BeginFrame.
   static void Process();
   /// The pointer is over a UI graphic that takes hits.
   static bool IsPointerOverUi();
-  /// The pointer gesture of this frame (press, hold or release) began on the UI.
+  /// The pointer gesture of this frame (press, hold or release) began on the
+  /// UI.
   static bool PointerConsumed();
   /// Topmost hittable graphic at a screen point (pixels, y up), or null.
-  static Graphic* Raycast(Vec2 screenPoint);
+  static Graphic *Raycast(Vec2 screenPoint);
   /// The control holding the current press, if any.
-  static UiBehaviour* pressedControl();
+  static UiBehaviour *pressedControl();
   static bool isDragging();
-  /// Finger travel (canvas units) before a drag handler takes the gesture from a press.
+  /// Finger travel (canvas units) before a drag handler takes the gesture from
+  /// a press.
   static float dragThreshold();
   static void SetDragThreshold(float canvasUnits);
   static void Reset();
 };
 
-}  // namespace tb
+} // namespace tb

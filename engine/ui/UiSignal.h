@@ -11,14 +11,15 @@
 
 namespace tb {
 
-template <class... A>
-class UiSignal {
- public:
+template <class... A> class UiSignal {
+public:
   using Fn = std::function<void(A...)>;
 
   void AddListener(Fn fn) { listeners_.push_back({std::move(fn), {}, false}); }
-  void AddListener(const Object* owner, Fn fn) {
-    listeners_.push_back({std::move(fn), owner ? std::weak_ptr<bool>(owner->AliveToken()) : std::weak_ptr<bool>{},
+  void AddListener(const Object *owner, Fn fn) {
+    listeners_.push_back({std::move(fn),
+                          owner ? std::weak_ptr<bool>(owner->AliveToken())
+                                : std::weak_ptr<bool>{},
                           owner != nullptr});
   }
   void RemoveAllListeners() { listeners_.clear(); }
@@ -27,16 +28,18 @@ class UiSignal {
   void Invoke(A... args) const {
     // Copy: a handler may add or clear listeners.
     const auto copy = listeners_;
-    for (const auto& l : copy) {
+    for (const auto &l : copy) {
       if (l.owned) {
         auto alive = l.owner.lock();
-        if (!alive || !*alive) continue;
+        if (!alive || !*alive)
+          continue;
       }
-      if (l.fn) l.fn(args...);
+      if (l.fn)
+        l.fn(args...);
     }
   }
 
- private:
+private:
   struct Listener {
     Fn fn;
     std::weak_ptr<bool> owner;
@@ -45,4 +48,4 @@ class UiSignal {
   std::vector<Listener> listeners_;
 };
 
-}  // namespace tb
+} // namespace tb

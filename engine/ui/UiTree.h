@@ -16,26 +16,27 @@ class Canvas;
 class Node;
 class Scene;
 
-/// Active canvases of one scene, or of the kept scene and the active one, lowest sortingOrder first.
-std::vector<Canvas*> CollectCanvases(Scene* only = nullptr);
+/// Active canvases of one scene, or of the kept scene and the active one,
+/// lowest sortingOrder first.
+std::vector<Canvas *> CollectCanvases(Scene *only = nullptr);
 
 struct UiNodeState {
-  Node* node = nullptr;
+  Node *node = nullptr;
   Mat4 toCanvas;
   float alpha = 1;
   bool blocksRaycasts = true;
   bool clipped = false;
-  Rect clip;  // canvas units, valid when clipped
+  Rect clip; // canvas units, valid when clipped
 };
 
 struct UiWalk {
   /// Apply the pressed controls' scale (drawing); hits use the resting size.
   bool visualScale = false;
-  std::function<void(const UiNodeState&)> onNode;
-  std::function<void(const Rect& canvasRect)> pushClip;
+  std::function<void(const UiNodeState &)> onNode;
+  std::function<void(const Rect &canvasRect)> pushClip;
   std::function<void()> popClip;
 };
 
-void WalkCanvas(Canvas& canvas, const UiWalk& walk);
+void WalkCanvas(Canvas &canvas, const UiWalk &walk);
 
-}  // namespace tb
+} // namespace tb
