@@ -1,10 +1,127 @@
 #include "app/App.h"
 
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
 #include <cstdio>
+#include <iostream>
+
+#include "app/Options.h"
+#include "app/Prefs.h"
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "engine/platform/Platform.h"
+#include "engine/storage/Log.h"
+#include "engine/storage/SettingsStore.h"
+#include "game/scenes/Scenes.h"
 
 namespace tb {
-int RunApp(int, char**) {
-  std::puts("towerbreaker");
-  return 0;
+
+namespace {
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
+
+int Play(const Options& o) {
+  const std::string dataDir = ResolveDataDir(o.dataDir);
+  InitLogging(dataDir);
+  if (!o.trace.empty() && !Trace::Open(o.trace)) return 1;
+  AddLogHook([](spdlog::level::level_enum level, std::string_view text) {
+    Trace::Event("log", {{"level", std::string(spdlog::level::to_string_view(level).data())},
+                         {"text", std::string(text)}});
+  });
+  SceneManager::SetLoadObserver([](const std::string& name) { Trace::Event("scene", {{"name", name}}); });
+
+  if (o.seed) Random::SetRunSeed(*o.seed);
+  if (o.now) Clock::Set(static_cast<double>(*o.now));
+  Clock::UseGameTime(o.headless && o.now.has_value());
+  Application::SetHeadless(o.headless);
+
+  RegisterGameScenes();
+  const std::string first = o.scene.empty() ? FirstSceneName() : o.scene;
+  if (!SceneManager::IsRegistered(first)) {
+    std::cerr << "--scene: unknown scene '" << first << "'; known scenes:";
+    for (auto& n : SceneManager::RegisteredNames()) std::cerr << " " << n;
+    std::cerr << "\n";
+    return 2;
+  }
+
+  SettingsStore::SetCurrent(SettingsStore::Open(dataDir));
+
+  std::string error;
+  PlatformConfig cfg;
+  cfg.headless = o.headless;
+  cfg.width = o.width;
+  cfg.height = o.height;
+  auto platform = Platform::Create(cfg, error);
+  if (!platform) {
+    spdlog::error("{}", error);
+    std::cerr << "towerbreaker: " << error << "\n";
+    return 1;
+  }
+  Application::SetScreenSize(platform->width(), platform->height());
+  spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
+               o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
+
+  Engine::hooks().render = [&platform]() {
+    SDL_Renderer* r = platform->renderer();
+    SDL_SetRenderDrawColor(r, 0x6E, 0xC6, 0xF0, 0xFF);
+    SDL_RenderClear(r);
+  };
+
+  SceneManager::LoadSceneNow(first);
+
+  int exitCode = 0;
+  bool open = true;
+  uint64_t last = SDL_GetPerformanceCounter();
+  while (open) {
+    float dt = kHeadlessFrame;
+    if (!o.headless) {
+      open = platform->PumpEvents();
+      if (!open) break;
+      const uint64_t now = SDL_GetPerformanceCounter();
+      dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+      last = now;
+      if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
+      Application::SetScreenSize(platform->width(), platform->height());
+    }
+    Engine::Frame(dt);
+    platform->Present();
+
+    if (auto q = Application::quitRequested()) {
+      exitCode = *q;
+      break;
+    }
+    if (o.frames && Time::frameCount() >= *o.frames) break;
+    if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
+      spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
+      exitCode = 1;
+      break;
+    }
+  }
+
+  Engine::Quit();
+  SceneManager::Shutdown();
+  platform.reset();
+  spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
+  Trace::Close();
+  Log().flush();
+  return exitCode;
 }
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+  ParseResult parsed = ParseOptions(argc, argv);
+  if (!parsed.options) return parsed.exitCode;
+  const Options& o = *parsed.options;
+  if (o.command == "prefs") return RunPrefs(o);
+  const int code = Play(o);
+  SDL_Quit();
+  return code;
+}
+
 }  // namespace tb

@@ -3,6 +3,8 @@
 // until Save() commits them in one transaction, so a crash leaves either the
 // old or the new values. A database that cannot be opened or read is never
 // written to: the store then runs in memory only and says so in the log.
+// Nothing is saved implicitly: destroying a store drops uncommitted changes.
+// One store is used from one thread (the main thread).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,10 @@ class SettingsStore {
   virtual std::vector<std::pair<std::string, Value>> All() const = 0;
   /// True when backed by a readable database file; false when running in memory.
   virtual bool IsPersistent() const = 0;
+  /// The database file ("" for InMemory()).
+  virtual std::string Location() const { return ""; }
+  /// Why the file could not be used ("" when it could, or for InMemory()).
+  virtual std::string OpenError() const { return ""; }
 
   /// The store the running game uses; set by the app at start-up.
   static SettingsStore& Current();

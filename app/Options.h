@@ -1,0 +1,42 @@
+// The command line of the game and its tools.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+struct Options {
+  bool headless = false;
+  std::optional<int64_t> frames;
+  std::optional<uint64_t> seed;
+  std::string dataDir;
+  std::optional<int64_t> now;  // local seconds
+  std::string scene;
+  std::string script;
+  std::string trace;
+  std::string screenshot;
+  std::optional<int64_t> screenshotFrame;
+  int width = 540;
+  int height = 960;
+
+  // Subcommands.
+  std::string command;            // "" (play) or "prefs"
+  std::string action;             // get|set|list|delete
+  std::vector<std::string> args;  // their arguments
+  bool prefsText = false;         // prefs set: store the value as text
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // empty: exit with `exitCode`
+  int exitCode = 0;
+};
+
+/// Parses argv; prints usage or errors itself. Bad input gives exit code 2.
+ParseResult ParseOptions(int argc, char** argv);
+/// The data folder: --data-dir, else $XDG_DATA_HOME/towerbreaker, else ~/.local/share/towerbreaker.
+std::string ResolveDataDir(const std::string& flag);
+
+}  // namespace tb

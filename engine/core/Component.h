@@ -1,0 +1,86 @@
+// Component: behaviour attached to a node, called by the frame loop through
+// a fixed lifecycle: Awake, OnEnable, Start (before the first Update),
+// Update, LateUpdate, OnDisable, OnDestroy, plus application pause and quit.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/Object.h"
+
+namespace tb {
+
+class Node;
+class Component;
+
+/// Maps objects of a template tree to their copies while instantiating.
+class CloneMap {
+ public:
+  void Add(const Object* from, Object* to) { map_[from] = to; }
+  Object* Find(const Object* from) const {
+    auto it = map_.find(from);
+    return it == map_.end() ? nullptr : it->second;
+  }
+  /// Points a Ref that targets something inside the template at its copy.
+  template <class T>
+  void Remap(Ref<T>& ref) const {
+    T* p = ref.get();
+    if (!p) return;
+    if (Object* o = Find(p)) ref.Reset(dynamic_cast<T*>(o));
+  }
+
+ private:
+  std::unordered_map<const Object*, Object*> map_;
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  Node* node() const { return node_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+  /// Copy for template instantiation; TB_COMPONENT(Type) defines it.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+  /// Re-targets Refs that point inside the copied template.
+  virtual void RemapRefs(const CloneMap&) {}
+  virtual const char* TypeName() const { return "Component"; }
+
+  /// Stops every routine this component owns.
+  void StopAllRoutines();
+
+ private:
+  friend class Node;
+  friend class Scene;
+  friend void Destroy(Component*);
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool destroyed_ = false;      // Destroy was requested
+};
+
+#define TB_COMPONENT(Type)                                                                  \
+ public:                                                                                    \
+  std::unique_ptr<::tb::Component> Clone() const override { return std::make_unique<Type>(*this); } \
+  const char* TypeName() const override { return #Type; }                                   \
+                                                                                            \
+ private:
+
+}  // namespace tb

@@ -1,0 +1,78 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/routine/Routine.h"
+
+namespace tb {
+
+namespace {
+float accumulator = 0;
+constexpr int kMaxFixedStepsPerFrame = 8;  // a long stall must not spiral
+}  // namespace
+
+Engine::Hooks& Engine::hooks() {
+  static Hooks h;
+  return h;
+}
+
+void Engine::ForEachScene(const std::function<void(Scene&)>& fn) {
+  // Kept objects first: managers kept across loads are set up before the screen's.
+  fn(SceneManager::persistent());
+  if (Scene* s = SceneManager::active()) fn(*s);
+}
+
+void Engine::Frame(float unscaledDelta) {
+  Time::BeginFrame(unscaledDelta);
+  Clock::AdvanceGameTime(unscaledDelta);
+  MainThreadQueue::Get().Drain();
+  auto& h = hooks();
+  if (h.beginFrame) h.beginFrame();
+
+  ForEachScene([](Scene& s) { s.RunStarts(); });
+  ForEachScene([](Scene& s) { s.RunUpdate(); });
+  RoutineScheduler::Get().ResumeUpdate();
+  if (h.tweens) h.tweens(Time::deltaTime(), Time::unscaledDeltaTime());
+
+  accumulator += Time::deltaTime();
+  const float step = Time::fixedDeltaTime();
+  int steps = 0;
+  while (accumulator + 1e-6f >= step && steps < kMaxFixedStepsPerFrame) {
+    accumulator -= step;
+    ++steps;
+    ForEachScene([step](Scene& s) { s.RunFixedUpdate(step); });
+  }
+  if (steps == kMaxFixedStepsPerFrame) accumulator = 0;
+
+  ForEachScene([](Scene& s) { s.RunLateUpdate(); });
+  RoutineScheduler::Get().ResumeEndOfFrame();
+  ForEachScene([](Scene& s) { s.RunLateFrame(); });
+  ForEachScene([](Scene& s) { s.FlushDestroyed(); });
+
+  if (!SceneManager::pendingLoad().empty()) {
+    if (h.beforeSceneLoad) h.beforeSceneLoad();
+    SceneManager::ApplyPendingLoad();
+  }
+  if (h.render) h.render();
+}
+
+void Engine::Pause(bool paused) {
+  ForEachScene([paused](Scene& s) { s.BroadcastPause(paused); });
+}
+
+void Engine::Quit() {
+  ForEachScene([](Scene& s) { s.BroadcastQuit(); });
+}
+
+float Engine::fixedAccumulator() { return accumulator; }
+
+void Engine::Reset() {
+  accumulator = 0;
+  SceneManager::Shutdown();
+  RoutineScheduler::Get().Clear();
+  Time::Reset();
+}
+
+}  // namespace tb

@@ -1,0 +1,48 @@
+// The platform the frame loop runs on: an SDL2 window with a GPU renderer,
+// or a headless surface with the software renderer. Game code never sees
+// which one it is; it only sees frames, input and lifecycle calls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace tb {
+
+struct PlatformConfig {
+  bool headless = false;
+  int width = 540;   // window or surface size in pixels, portrait
+  int height = 960;
+  std::string title = "Tower Breaker";
+};
+
+class Platform {
+ public:
+  static std::unique_ptr<Platform> Create(const PlatformConfig& cfg, std::string& error);
+  virtual ~Platform() = default;
+
+  /// Pumps events; lifecycle changes are delivered to the engine. False once the user closed the app.
+  virtual bool PumpEvents() = 0;
+  /// Shows the frame (window) and paces to the display; headless does nothing.
+  virtual void Present() = 0;
+  virtual bool headless() const = 0;
+  virtual SDL_Renderer* renderer() const = 0;
+  virtual SDL_Window* window() const { return nullptr; }
+  /// Pixel size of the drawable area.
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  /// Name of the SDL video driver in use ("x11", "wayland", "offscreen", "headless").
+  virtual std::string videoDriver() const = 0;
+};
+
+}  // namespace tb
+
+#include <functional>
+union SDL_Event;
+namespace tb {
+/// Every SDL event of a window run passes here first (input feeds from it).
+std::function<void(const SDL_Event&)>& PlatformEventHook();
+}  // namespace tb

@@ -1,0 +1,106 @@
+// The game binary as a player or a support person runs it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+RunResult RunTb(const std::string& args) {
+  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " " + args + " 2>&1";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tb_cli_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string D() const { return " --data-dir " + dir.string(); }
+  fs::path dir;
+};
+
+TEST_F(Cli, HeadlessRunEndsAfterFramesAndWritesLog) {
+  const RunResult r = RunTb("--headless --frames 60" + D());
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string log = ReadFile(dir / "towerbreaker.log");
+  EXPECT_NE(log.find("ended after 60 frames"), std::string::npos) << log;
+}
+
+TEST_F(Cli, PrefsSetThenGetInALaterRun) {
+  ASSERT_EQ(RunTb("prefs set X 5" + D()).status, 0);
+  ASSERT_EQ(RunTb("prefs set Name 'hello world'" + D()).status, 0);
+  EXPECT_EQ(RunTb("prefs get X" + D()).out, "5\n");
+  EXPECT_EQ(RunTb("prefs get Name" + D()).out, "hello world\n");
+  const RunResult missing = RunTb("prefs get Nope" + D());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("no key"), std::string::npos);
+  EXPECT_EQ(RunTb("prefs list" + D()).out, "Name\thello world\nX\t5\n");
+}
+
+TEST_F(Cli, GarbageSettingsFileIsLeftByteIdentical) {
+  std::string garbage(4096, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
+  { std::ofstream(dir / "settings.db", std::ios::binary) << garbage; }
+  EXPECT_EQ(RunTb("--headless --frames 30" + D()).status, 0);
+  EXPECT_EQ(RunTb("prefs set X 1" + D()).status, 1);
+  EXPECT_EQ(ReadFile(dir / "settings.db"), garbage);
+  EXPECT_NE(ReadFile(dir / "towerbreaker.log").find("settings.db"), std::string::npos);
+}
+
+TEST_F(Cli, BadCommandLinesExitWithStatus2) {
+  for (const char* args : {"--bogus", "--frames 0", "--frames abc", "--now 2024-02-30", "--now 'yesterday'",
+                           "--scene NoSuchScene --headless --frames 1", "prefs", "prefs get"}) {
+    const RunResult r = RunTb(std::string(args) + D());
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+    EXPECT_FALSE(r.out.empty()) << args;
+  }
+}
+
+TEST_F(Cli, TraceRecordsSceneLoadsAndWarnings) {
+  const fs::path trace = dir / "trace.jsonl";
+  { std::ofstream(dir / "settings.db") << "not a database at all"; }
+  ASSERT_EQ(RunTb("--headless --frames 3 --trace " + trace.string() + D()).status, 0);
+  const std::string t = ReadFile(trace);
+  EXPECT_NE(t.find("\"event\":\"scene\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"event\":\"log\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"frame\":"), std::string::npos);
+}
+
+TEST_F(Cli, VersionPrintsAndExitsZero) {
+  const RunResult r = RunTb("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("towerbreaker"), std::string::npos);
+}
+
+}  // namespace
