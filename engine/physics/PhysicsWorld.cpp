@@ -100,9 +100,19 @@ PhysicsWorld::~PhysicsWorld() {
 Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 g) { world_->SetGravity(ToB2(g)); }
 
+void PhysicsWorld::RemoveSyncTarget(PhysicsSyncTarget* t) {
+  for (auto& s : sync_)
+    if (s == t) s = nullptr;
+}
+
 void PhysicsWorld::FixedUpdate(float dt) {
   if (dt <= 0) return;
+  std::erase(sync_, nullptr);
+  for (size_t i = 0; i < sync_.size(); ++i)
+    if (sync_[i]) sync_[i]->BeforeStep();
   world_->Step(dt, velocityIterations, positionIterations);
+  for (size_t i = 0; i < sync_.size(); ++i)
+    if (sync_[i]) sync_[i]->AfterStep();
   for (BodyId id : deferredDestroys_) DestroyBody(id);
   deferredDestroys_.clear();
   Deliver();
@@ -204,6 +214,7 @@ Body PhysicsWorld::CreateBody(const BodyDef& def) {
   s.body = world_->CreateBody(&bd);
   s.layer = LayerBit(def.layer) ? def.layer : 0;
   s.userData = def.userData;
+  s.component = def.component;
   s.colliders.clear();
   return Body(this, {index, s.generation});
 }
@@ -228,6 +239,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
   s->body = nullptr;
   ++s->generation;
   s->userData = nullptr;
+  s->component = nullptr;
   freeBodies_.push_back(id.index);
 }
 
@@ -262,6 +274,7 @@ Collider PhysicsWorld::AddFixtures(BodyId bodyId, const ColliderDef& def, std::s
   c.isTrigger = def.isTrigger;
   c.group = def.group;
   c.userData = def.userData;
+  c.component = def.component;
   for (const b2Shape* shape : shapes) {
     b2FixtureDef fd;
     fd.shape = shape;
@@ -565,6 +578,10 @@ void* Body::userData() const {
 void Body::SetUserData(void* d) {
   if (auto* s = world_ ? world_->Slot(id_) : nullptr) s->userData = d;
 }
+Component* Body::component() const {
+  auto* s = world_ ? world_->Slot(id_) : nullptr;
+  return s ? s->component : nullptr;
+}
 
 Collider Body::AddBox(Vec2 halfSize, const ColliderDef& def) {
   if (!IsValid()) return {};
@@ -675,6 +692,10 @@ void* Collider::userData() const {
 }
 void Collider::SetUserData(void* d) {
   if (auto* c = world_ ? world_->Slot(id_) : nullptr) c->userData = d;
+}
+Component* Collider::component() const {
+  auto* c = world_ ? world_->Slot(id_) : nullptr;
+  return c ? c->component : nullptr;
 }
 bool Collider::OverlapPoint(Vec2 p) const {
   auto* c = world_ ? world_->Slot(id_) : nullptr;

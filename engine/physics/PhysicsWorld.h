@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/PhysicsLayers.h"
 
 class b2World;
@@ -26,6 +27,7 @@ class b2Shape;
 
 namespace tb {
 
+class Component;
 class PhysicsWorld;
 
 enum class BodyType { Static, Kinematic, Dynamic };
@@ -60,6 +62,7 @@ struct BodyDef {
   bool bullet = false;
   int layer = 0;  // layer of colliders that do not choose their own
   void* userData = nullptr;
+  Component* component = nullptr;  // the Rigidbody2D that owns it, if any
 };
 
 /// Material and placement of one collider.
@@ -73,6 +76,7 @@ struct ColliderDef {
   Vec2 offset;         // box and circle centre in body space
   float rotation = 0;  // box rotation in body space, degrees
   void* userData = nullptr;
+  Component* component = nullptr;  // the Collider2D that owns it, if any
 };
 
 class Collider;
@@ -132,6 +136,7 @@ class Body {
   void SetLayer(int layer);
   void* userData() const;
   void SetUserData(void* data);
+  Component* component() const;
 
   Collider AddBox(Vec2 halfSize, const ColliderDef& def = {});
   Collider AddCircle(float radius, const ColliderDef& def = {});
@@ -170,6 +175,7 @@ class Collider {
   void SetRestitution(float r);
   void* userData() const;
   void SetUserData(void* data);
+  Component* component() const;
   /// True when the world point lies inside this collider.
   bool OverlapPoint(Vec2 p) const;
   void Destroy();
@@ -223,13 +229,22 @@ struct RaycastHit {
   explicit operator bool() const { return collider.IsValid(); }
 };
 
-class PhysicsWorld {
+/// Keeps something (a node, a component) in step with the simulation.
+class PhysicsSyncTarget {
+ public:
+  virtual ~PhysicsSyncTarget() = default;
+  virtual void BeforeStep() {}
+  virtual void AfterStep() {}
+};
+
+/// A scene service: `scene.Service<PhysicsWorld>()` is the scene's world.
+class PhysicsWorld : public SceneService {
  public:
   static constexpr float kFixedStep = 1.0f / 60.0f;
   using ContactCallback = std::function<void(const ContactEvent&)>;
 
   explicit PhysicsWorld(Vec2 gravity = {0, -9.81f}, const PhysicsLayers& layers = PhysicsLayers::Project());
-  ~PhysicsWorld();
+  ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -240,8 +255,12 @@ class PhysicsWorld {
   /// A ray that starts inside a collider hits it at distance 0.
   bool queriesStartInColliders = true;
 
-  /// One fixed step of dt seconds, then contact delivery.
-  void FixedUpdate(float dt);
+  /// Sync targets, one fixed step of dt seconds, sync targets again, then contact delivery.
+  void FixedUpdate(float dt) override;
+  void AddSyncTarget(PhysicsSyncTarget* t) { sync_.push_back(t); }
+  void RemoveSyncTarget(PhysicsSyncTarget* t);
+  /// Set by the component layer once it listens for contacts on this world.
+  bool componentContacts = false;
   Vec2 gravity() const;
   void SetGravity(Vec2 g);
 
@@ -286,6 +305,7 @@ class PhysicsWorld {
     uint32_t generation = 1;
     int layer = 0;
     void* userData = nullptr;
+    Component* component = nullptr;
     std::vector<uint32_t> colliders;  // collider slot indices
   };
   struct ColliderSlot {
@@ -297,6 +317,7 @@ class PhysicsWorld {
     bool isTrigger = false;
     int16_t group = 0;
     void* userData = nullptr;
+    Component* component = nullptr;
   };
   struct JointSlot {
     b2Joint* joint = nullptr;
@@ -338,6 +359,7 @@ class PhysicsWorld {
   std::vector<PendingContact> pending_;
   std::vector<ListenerEntry> beginListeners_, endListeners_;
   std::vector<BodyId> deferredDestroys_;
+  std::vector<PhysicsSyncTarget*> sync_;
   int nextListenerId_ = 1;
   int16_t lastGroup_ = 0;
   std::unique_ptr<Listener> listener_;
