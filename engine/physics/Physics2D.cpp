@@ -95,7 +95,9 @@ RaycastHit2D ToHit2D(const RaycastHit& h) {
 
 // ---------------------------------------------------------------- Rigidbody2D
 
-PhysicsWorld* Rigidbody2D::World() const { return node()->scene() ? &node()->scene()->Service<PhysicsWorld>() : nullptr; }
+PhysicsWorld* Rigidbody2D::World() const {
+  return node()->scene() ? &node()->scene()->Service<PhysicsWorld>() : nullptr;
+}
 
 void Rigidbody2D::Awake() {
   PhysicsWorld* w = World();

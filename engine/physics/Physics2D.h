@@ -170,8 +170,8 @@ class CapsuleCollider2D : public Collider2D {
 };
 
 struct RaycastHit2D {
-  Collider handle;                    // set for every hit
-  Collider2D* collider = nullptr;     // null for bare physics colliders (ragdoll parts)
+  Collider handle;                 // set for every hit
+  Collider2D* collider = nullptr;  // null for bare physics colliders (ragdoll parts)
   Rigidbody2D* rigidbody = nullptr;
   Node* node = nullptr;
   Vec2 point, normal;
@@ -188,8 +188,8 @@ class Physics2D {
   /// A zero-length ray reports what lies under the origin.
   static RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask = kAllLayers,
                               Scene* scene = nullptr);
-  static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance,
-                                              LayerMask mask = kAllLayers, Scene* scene = nullptr);
+  static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask = kAllLayers,
+                                              Scene* scene = nullptr);
 };
 
 }  // namespace tb

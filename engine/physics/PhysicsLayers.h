@@ -15,9 +15,7 @@ using LayerMask = uint32_t;
 constexpr LayerMask kAllLayers = (1u << kMaxPhysicsLayers) - 1;
 
 /// Bit of one layer in a mask; 0 for an index outside 0..15.
-constexpr LayerMask LayerBit(int layer) {
-  return layer >= 0 && layer < kMaxPhysicsLayers ? (1u << layer) : 0u;
-}
+constexpr LayerMask LayerBit(int layer) { return layer >= 0 && layer < kMaxPhysicsLayers ? (1u << layer) : 0u; }
 
 class PhysicsLayers {
  public:

@@ -13,9 +13,12 @@ Vec2 FromB2(const b2Vec2& v) { return {v.x, v.y}; }
 
 b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
   }
   return b2_dynamicBody;
 }
@@ -450,9 +453,12 @@ BodyType Body::type() const {
   b2Body* b = b2();
   if (!b) return BodyType::Static;
   switch (b->GetType()) {
-    case b2_staticBody: return BodyType::Static;
-    case b2_kinematicBody: return BodyType::Kinematic;
-    case b2_dynamicBody: return BodyType::Dynamic;
+    case b2_staticBody:
+      return BodyType::Static;
+    case b2_kinematicBody:
+      return BodyType::Kinematic;
+    case b2_dynamicBody:
+      return BodyType::Dynamic;
   }
   return BodyType::Static;
 }

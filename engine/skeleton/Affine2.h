@@ -33,8 +33,8 @@ struct Affine2 {
   }
 
   Affine2 operator*(const Affine2& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
-            a * o.x + b * o.y + x, c * o.x + d * o.y + y};
+    return {a * o.a + b * o.c, a * o.b + b * o.d,     c * o.a + d * o.c,
+            c * o.b + d * o.d, a * o.x + b * o.y + x, c * o.x + d * o.y + y};
   }
   Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + x, c * p.x + d * p.y + y}; }
   Vec2 ApplyVector(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }

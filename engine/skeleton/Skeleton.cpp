@@ -220,7 +220,9 @@ void Skeleton::ApplyAnimation() {
     float x, y;
     Sample(tl.keys, t, x, y);
     switch (tl.kind) {
-      case BoneTimeline::Kind::Rotate: b.rotation = setup.rotation + x; break;
+      case BoneTimeline::Kind::Rotate:
+        b.rotation = setup.rotation + x;
+        break;
       case BoneTimeline::Kind::Translate:
         b.x = setup.x + x;
         b.y = setup.y + y;
@@ -235,8 +237,8 @@ void Skeleton::ApplyAnimation() {
   // so a slot set by hand keeps its attachment until the next key.
   for (size_t i = 0; i < animation_->attachments.size(); ++i) {
     const AttachmentTimeline& tl = animation_->attachments[i];
-    auto it = std::upper_bound(tl.keys.begin(), tl.keys.end(), t,
-                               [](float v, const AttachmentKey& k) { return v < k.time; });
+    auto it =
+        std::upper_bound(tl.keys.begin(), tl.keys.end(), t, [](float v, const AttachmentKey& k) { return v < k.time; });
     const int key = static_cast<int>(it - tl.keys.begin()) - 1;
     if (key == attachmentKey_[i]) continue;
     attachmentKey_[i] = key;

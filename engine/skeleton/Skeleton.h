@@ -119,9 +119,9 @@ class Skeleton {
   bool loop_ = false;
   float speed_ = 1;
   float trackTime_ = 0;
-  bool started_ = false;   // Advance has run since SetAnimation
+  bool started_ = false;  // Advance has run since SetAnimation
   bool complete_ = false;
-  uint32_t generation_ = 0;  // bumped by every SetAnimation, to notice changes from callbacks
+  uint32_t generation_ = 0;         // bumped by every SetAnimation, to notice changes from callbacks
   std::vector<int> attachmentKey_;  // last applied key per attachment timeline
 };
 

@@ -15,15 +15,24 @@ float EvaluateEase(KeyEase ease, float t) {
   t = Clamp01(t);
   constexpr float kBack = 1.70158f;
   switch (ease) {
-    case KeyEase::Linear: return t;
-    case KeyEase::Stepped: return t >= 1 ? 1 : 0;
-    case KeyEase::InSine: return 1 - std::cos(t * kPi * 0.5f);
-    case KeyEase::OutSine: return std::sin(t * kPi * 0.5f);
-    case KeyEase::InOutSine: return 0.5f * (1 - std::cos(t * kPi));
-    case KeyEase::InQuad: return t * t;
-    case KeyEase::OutQuad: return t * (2 - t);
-    case KeyEase::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    case KeyEase::InBack: return t * t * ((kBack + 1) * t - kBack);
+    case KeyEase::Linear:
+      return t;
+    case KeyEase::Stepped:
+      return t >= 1 ? 1 : 0;
+    case KeyEase::InSine:
+      return 1 - std::cos(t * kPi * 0.5f);
+    case KeyEase::OutSine:
+      return std::sin(t * kPi * 0.5f);
+    case KeyEase::InOutSine:
+      return 0.5f * (1 - std::cos(t * kPi));
+    case KeyEase::InQuad:
+      return t * t;
+    case KeyEase::OutQuad:
+      return t * (2 - t);
+    case KeyEase::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case KeyEase::InBack:
+      return t * t * ((kBack + 1) * t - kBack);
     case KeyEase::OutBack: {
       const float u = t - 1;
       return 1 + u * u * ((kBack + 1) * u + kBack);

@@ -17,16 +17,16 @@ namespace tb {
 struct Primitive {
   enum class Shape { Circle, Capsule, RoundedRect, Polygon };
   Shape shape = Shape::Circle;
-  Vec2 center;              // circle, rounded rect
-  float radius = 0;         // circle, capsule
-  Vec2 from, to;            // capsule segment
-  Vec2 size;                // rounded rect, full width and height
-  float cornerRadius = 0;   // rounded rect
-  float rotation = 0;       // rounded rect, degrees
-  std::vector<Vec2> points; // polygon outline
+  Vec2 center;               // circle, rounded rect
+  float radius = 0;          // circle, capsule
+  Vec2 from, to;             // capsule segment
+  Vec2 size;                 // rounded rect, full width and height
+  float cornerRadius = 0;    // rounded rect
+  float rotation = 0;        // rounded rect, degrees
+  std::vector<Vec2> points;  // polygon outline
   Color fill = Color::White();
   Color outline = Color::Black();
-  float outlineWidth = 0;   // 0: no outline
+  float outlineWidth = 0;  // 0: no outline
 };
 
 /// What a slot shows: a small list of primitives drawn in order.
@@ -58,7 +58,18 @@ struct Skin {
   const Attachment* Find(int slot, std::string_view name) const;
 };
 
-enum class KeyEase : uint8_t { Linear, Stepped, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InBack, OutBack };
+enum class KeyEase : uint8_t {
+  Linear,
+  Stepped,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InBack,
+  OutBack
+};
 /// Eased progress for t in [0, 1].
 float EvaluateEase(KeyEase ease, float t);
 

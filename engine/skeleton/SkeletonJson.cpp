@@ -215,8 +215,9 @@ class Parser {
   }
 
   Primitive ParsePrimitive(const json& j, const std::string& p) {
-    ExpectObject(j, p, {"type", "center", "radius", "from", "to", "size", "corner", "rotation", "points", "fill",
-                        "outline", "outlineWidth"});
+    ExpectObject(j, p,
+                 {"type", "center", "radius", "from", "to", "size", "corner", "rotation", "points", "fill", "outline",
+                  "outlineWidth"});
     Primitive prim;
     const std::string type = RequiredName(j, p, "type");
     prim.center = PointField(j, p, "center", {});
@@ -260,9 +261,9 @@ class Parser {
 
   static KeyEase ParseEase(const std::string& s, const std::string& ptr) {
     static const std::map<std::string, KeyEase, std::less<>> kEases = {
-        {"linear", KeyEase::Linear},       {"stepped", KeyEase::Stepped}, {"inSine", KeyEase::InSine},
-        {"outSine", KeyEase::OutSine},     {"inOutSine", KeyEase::InOutSine}, {"inQuad", KeyEase::InQuad},
-        {"outQuad", KeyEase::OutQuad},     {"inOutQuad", KeyEase::InOutQuad}, {"inBack", KeyEase::InBack},
+        {"linear", KeyEase::Linear},   {"stepped", KeyEase::Stepped},     {"inSine", KeyEase::InSine},
+        {"outSine", KeyEase::OutSine}, {"inOutSine", KeyEase::InOutSine}, {"inQuad", KeyEase::InQuad},
+        {"outQuad", KeyEase::OutQuad}, {"inOutQuad", KeyEase::InOutQuad}, {"inBack", KeyEase::InBack},
         {"outBack", KeyEase::OutBack}};
     auto it = kEases.find(s);
     if (it == kEases.end()) Fail(ptr, "unknown ease \"" + s + "\"");

@@ -86,6 +86,7 @@ bool SkeletonRagdoll::Enable() {
     parts_.push_back({b, body});
   }
   rootOffset_ = rootBody().position() - rt.Translation();
+  data_ = &skeleton_.data();
   return true;
 }
 
@@ -135,6 +136,7 @@ void SkeletonRagdoll::BlendBack(float duration, std::function<void()> onDone) {
   // The pose the bodies last wrote, kept parent-relative so it follows the node.
   blendBones_.clear();
   blendFrom_.clear();
+  data_ = &skeleton_.data();
   for (const Part& p : parts_) {
     const Bone& b = skeleton_.bone(p.bone);
     blendBones_.push_back(p.bone);
@@ -150,6 +152,12 @@ void SkeletonRagdoll::BlendBack(float duration, std::function<void()> onDone) {
 
 void SkeletonRagdoll::Apply(float dt) {
   const auto& data = skeleton_.data();
+  if ((isActive() || blending_) && &data != data_) {
+    // The rig was swapped under us: its bones are not the ones the bodies stand for.
+    spdlog::warn("ragdoll: rig changed to {}, bodies removed", data.name);
+    Remove();
+    return;
+  }
   if (blending_) {
     blendTime_ += dt;
     const float w = blendDuration_ > 0 ? Clamp01(blendTime_ / blendDuration_) : 1.0f;

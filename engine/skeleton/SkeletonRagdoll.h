@@ -17,11 +17,11 @@
 namespace tb {
 
 struct RagdollSettings {
-  std::string rootBone;        // first bone made a body; empty: bone 0
-  float thickness = 0.3f;      // capsule diameter, in rig units
-  float rootMass = 20;         // kilograms of the root body
-  float massFalloff = 0.4f;    // each level down weighs this much of its parent
-  float rotationLimit = 60;    // degrees either way from the pose at Enable
+  std::string rootBone;      // first bone made a body; empty: bone 0
+  float thickness = 0.3f;    // capsule diameter, in rig units
+  float rootMass = 20;       // kilograms of the root body
+  float massFalloff = 0.4f;  // each level down weighs this much of its parent
+  float rotationLimit = 60;  // degrees either way from the pose at Enable
   float gravityScale = 1;
   float linearDamping = 0;
   float angularDamping = 0.5f;
@@ -87,6 +87,7 @@ class SkeletonRagdoll {
   std::vector<int> ChainBones(int root) const;
 
   Skeleton& skeleton_;
+  const SkeletonData* data_ = nullptr;  // the rig the parts were built from
   PhysicsWorld& world_;
   RagdollSettings settings_;
   std::vector<Part> parts_;  // parent before child

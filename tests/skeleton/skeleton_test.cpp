@@ -25,7 +25,8 @@ json OneBoneRig(const std::string& ease) {
     "skins": { "default": { "arm": { "stick": [ { "type": "circle", "radius": 1 } ] } } },
     "animations": {
       "swing": {
-        "bones": { "arm": { "rotate": [ { "time": 0, "angle": 0, "ease": ")" + ease + R"(" },
+        "bones": { "arm": { "rotate": [ { "time": 0, "angle": 0, "ease": ")" +
+                     ease + R"(" },
                                         { "time": 1, "angle": 100 } ],
                             "translate": [ { "time": 0, "x": 0, "y": 0 }, { "time": 1, "x": 4, "y": -2 } ] } },
         "events": [ { "time": 0, "name": "start" }, { "time": 0.5, "name": "mid" } ]
@@ -37,7 +38,8 @@ json OneBoneRig(const std::string& ease) {
 TEST(SkeletonData, StickmanRigLoadsWithItsParts) {
   auto data = Stickman();
   ASSERT_TRUE(data);
-  for (const char* bone : {"root", "body", "head", "forearmF", "shinB", "hand"}) EXPECT_GE(data->FindBone(bone), 0) << bone;
+  for (const char* bone : {"root", "body", "head", "forearmF", "shinB", "hand"})
+    EXPECT_GE(data->FindBone(bone), 0) << bone;
   for (const char* anim : {"idle", "run", "attack", "hit"}) EXPECT_TRUE(data->FindAnimation(anim)) << anim;
   for (const char* skin : {"default", "base", "sword", "axe", "hammer"}) EXPECT_TRUE(data->FindSkin(skin)) << skin;
   EXPECT_EQ(data->skins.front().name, "default");
