@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -15,6 +16,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Renderer2D.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
@@ -67,10 +71,29 @@ int Play(const Options& o) {
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
 
-  Engine::hooks().render = [&platform]() {
-    SDL_Renderer* r = platform->renderer();
-    SDL_SetRenderDrawColor(r, 0x6E, 0xC6, 0xF0, 0xFF);
-    SDL_RenderClear(r);
+  // Headless runs open no audio device; clips still play silently so their lengths hold.
+  AudioOptions audioOptions;
+  audioOptions.mode = o.headless ? AudioMode::Silent : AudioMode::Device;
+  AudioDevice audio(audioOptions);
+  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
+  if (!o.headless) Haptics::Open();
+
+  auto renderer = Renderer::Wrap(platform->renderer());
+  const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
+  bool shotTaken = false;
+  Engine::hooks().render = [&]() {
+    if (Scene* s = SceneManager::active())
+      s->Service<RenderWorld>().Render(*s, *renderer);
+    else
+      renderer->Clear();
+    if (!o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame) {
+      shotTaken = true;
+      if (renderer->Screenshot(o.screenshot))
+        spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
+      else
+        spdlog::error("cannot write the screenshot {}", o.screenshot);
+    }
   };
 
   SceneManager::LoadSceneNow(first);
@@ -90,6 +113,7 @@ int Play(const Options& o) {
       Application::SetScreenSize(platform->width(), platform->height());
     }
     Engine::Frame(dt);
+    audio.Update(dt);
     platform->Present();
 
     if (auto q = Application::quitRequested()) {
@@ -104,8 +128,15 @@ int Play(const Options& o) {
     }
   }
 
+  if (!o.screenshot.empty() && !shotTaken) {
+    // No frame matched (the run ended earlier): take the last one.
+    if (!renderer->Screenshot(o.screenshot)) spdlog::error("cannot write the screenshot {}", o.screenshot);
+  }
   Engine::Quit();
   SceneManager::Shutdown();
+  Engine::hooks() = {};
+  Haptics::Close();
+  renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();

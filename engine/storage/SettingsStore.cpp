@@ -39,9 +39,7 @@ StmtPtr Prepare(sqlite3* db, const char* sql, int& rc) {
   return StmtPtr(s);
 }
 
-ReadResult Fail(sqlite3* db, int rc) {
-  return {false, false, rc, sqlite3_errmsg(db)};
-}
+ReadResult Fail(sqlite3* db, int rc) { return {false, false, rc, sqlite3_errmsg(db)}; }
 
 // Reads and checks the whole store. Only reads: safe on a file that turns out not to be ours.
 ReadResult ReadStore(sqlite3* db, ValueMap& out) {
@@ -110,7 +108,9 @@ class Store final : public SettingsStore {
     values_ = std::move(values);
   }
   // A file that could not be used: run in memory, remember why.
-  Store(std::string path, std::string error) : path_(std::move(path)), openError_(std::move(error)) {}
+  Store(std::string path, std::string error, ValueMap values) : path_(std::move(path)), openError_(std::move(error)) {
+    values_ = std::move(values);
+  }
 
   bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
 
@@ -227,9 +227,10 @@ bool Store::Save() {
   return true;
 }
 
-std::unique_ptr<SettingsStore> Unusable(const std::string& path, const std::string& reason) {
+// values: what could still be read (a file we may read but not write), else nothing.
+std::unique_ptr<SettingsStore> Unusable(const std::string& path, const std::string& reason, ValueMap values = {}) {
   spdlog::error("settings store '{}' cannot be used ({}): running in memory, nothing will be saved", path, reason);
-  return std::make_unique<Store>(path, reason);
+  return std::make_unique<Store>(path, reason, std::move(values));
 }
 
 std::unique_ptr<SettingsStore>& CurrentStore() {
@@ -251,13 +252,13 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& dataDir) {
 
   // Look before touching: a read-only connection never writes the file, creates no journal
   // and leaves a file that is not ours byte for byte as it was.
+  ValueMap probed;
   if (exists) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     DbPtr probe(raw);
     if (rc != SQLITE_OK) return Unusable(path.string(), raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-    ValueMap ignored;
-    ReadResult read = ReadStore(probe.get(), ignored);
+    ReadResult read = ReadStore(probe.get(), probed);
     // A store interrupted mid-commit leaves a hot journal that only a writer may roll back.
     bool interrupted = (read.code & 0xff) == SQLITE_READONLY || (read.code & 0xff) == SQLITE_BUSY;
     if (!read.ok && !(interrupted && HasSqliteHeader(path))) return Unusable(path.string(), read.error);
@@ -268,7 +269,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& dataDir) {
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   DbPtr db(raw);
   if (rc != SQLITE_OK) return Unusable(path.string(), raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-  if (sqlite3_db_readonly(db.get(), "main") == 1) return Unusable(path.string(), "the file is read-only");
+  if (sqlite3_db_readonly(db.get(), "main") == 1) return Unusable(path.string(), "the file is read-only", probed);
   sqlite3_busy_timeout(db.get(), 2000);
   sqlite3_exec(db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 

@@ -176,31 +176,33 @@ std::string ValidStoreBytes(int keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsStore, SettingsStoreUnreadable,
-    ::testing::Values(
-        Unreadable{"Garbage",
-                   [](const fs::path& db) {
-                     std::string bytes;
-                     for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 251));
-                     WriteAll(db, bytes);
-                   }},
-        Unreadable{"Text", [](const fs::path& db) { WriteAll(db, "coin=10\nSoundTheme=1\n"); }},
-        Unreadable{"HeaderThenGarbage",
-                   [](const fs::path& db) { WriteAll(db, std::string("SQLite format 3\0", 16) + std::string(600, 'x')); }},
-        Unreadable{"OtherDatabase",
-                   [](const fs::path& db) { Exec(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
-        Unreadable{"SettingsTableOfAnotherProgram",
-                   [](const fs::path& db) { Exec(db, "CREATE TABLE settings(key TEXT, value)"); }},
-        Unreadable{"UnsupportedValue",
-                   [](const fs::path& db) {
-                     WriteAll(db, ValidStoreBytes(1));
-                     Exec(db, "INSERT INTO settings VALUES('ratio', 0.5)");
-                   }},
-        Unreadable{"Truncated",
-                   [](const fs::path& db) {
-                     std::string bytes = ValidStoreBytes(200);
-                     WriteAll(db, bytes.substr(0, bytes.size() / 2));
-                   }},
-        Unreadable{"Directory", [](const fs::path& db) { fs::create_directory(db); }}),
+    ::testing::Values(Unreadable{"Garbage",
+                                 [](const fs::path& db) {
+                                   std::string bytes;
+                                   for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 251));
+                                   WriteAll(db, bytes);
+                                 }},
+                      Unreadable{"Text", [](const fs::path& db) { WriteAll(db, "coin=10\nSoundTheme=1\n"); }},
+                      Unreadable{"HeaderThenGarbage",
+                                 [](const fs::path& db) {
+                                   WriteAll(db, std::string("SQLite format 3\0", 16) + std::string(600, 'x'));
+                                 }},
+                      Unreadable{
+                          "OtherDatabase",
+                          [](const fs::path& db) { Exec(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
+                      Unreadable{"SettingsTableOfAnotherProgram",
+                                 [](const fs::path& db) { Exec(db, "CREATE TABLE settings(key TEXT, value)"); }},
+                      Unreadable{"UnsupportedValue",
+                                 [](const fs::path& db) {
+                                   WriteAll(db, ValidStoreBytes(1));
+                                   Exec(db, "INSERT INTO settings VALUES('ratio', 0.5)");
+                                 }},
+                      Unreadable{"Truncated",
+                                 [](const fs::path& db) {
+                                   std::string bytes = ValidStoreBytes(200);
+                                   WriteAll(db, bytes.substr(0, bytes.size() / 2));
+                                 }},
+                      Unreadable{"Directory", [](const fs::path& db) { fs::create_directory(db); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs body in a child process as an unprivileged user (file permissions mean nothing to root).
@@ -229,6 +231,8 @@ TEST(SettingsStore, NoPermissionLeavesFileAlone) {
     const std::string before = ReadAll(db);
     int rc = RunUnprivileged([&] {
       auto store = SettingsStore::Open(tmp.path().string());
+      // What can be read is still used; nothing is written.
+      if (store->GetInt("coin") != (mode == fs::perms::none ? 0 : 3)) return 2;
       store->SetInt("coin", 4);
       return !store->IsPersistent() && !store->Save() ? 0 : 1;
     });

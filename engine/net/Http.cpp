@@ -1,0 +1,183 @@
+#include "engine/net/Http.h"
+
+#include <curl/curl.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/MainThreadQueue.h"
+
+namespace tb {
+namespace {
+
+struct Transfer {
+  std::string body;
+  size_t cap = 0;
+  bool overflowed = false;
+  const std::atomic<bool>* abort = nullptr;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->body.size() + n > t->cap) {
+    t->overflowed = true;
+    return 0;  // makes curl stop with CURLE_WRITE_ERROR
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->abort && t->abort->load() ? 1 : 0;
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  HttpResponse response;
+  const bool post = request.method == "POST";
+  if (!post && request.method != "GET") {
+    response.error = "unsupported method " + request.method;
+    return response;
+  }
+  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  if (!curl) {
+    response.error = "cannot start a request";
+    return response;
+  }
+  CURL* c = curl.get();
+  Transfer transfer;
+  transfer.cap = request.maxResponseBytes;
+  transfer.abort = abort;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutSeconds * 1000));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "TowerBreaker/" TB_VERSION);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  if (post) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  }
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    std::string line = name + ": " + value;
+    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+  }
+  std::unique_ptr<curl_slist, CurlFree> headers(list);
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) {
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(transfer.body);
+  } else if (transfer.overflowed || rc == CURLE_FILESIZE_EXCEEDED) {
+    response.error = "answer larger than " + std::to_string(request.maxResponseBytes) + " bytes";
+  } else {
+    response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+  }
+  return response;
+}
+
+// A few worker threads, created as requests come. At exit they abort what is
+// in flight and are joined, so no thread outlives the queue it posts to.
+class HttpWorkers {
+ public:
+  static HttpWorkers& Get() {
+    static HttpWorkers workers;
+    return workers;
+  }
+
+  void Submit(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (idle_ == 0 && threads_.size() < kMaxThreads) threads_.emplace_back([this] { Run(); });
+    wake_.notify_one();
+  }
+
+  const std::atomic<bool>* stopping() const { return &stopping_; }
+
+  ~HttpWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  static constexpr size_t kMaxThreads = 4;
+
+  // Built after the queue, so destroyed before it.
+  HttpWorkers() { MainThreadQueue::Get(); }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (stopping_) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace
+
+HttpResponse SendHttpRequest(const HttpRequest& request) { return Perform(request, nullptr); }
+
+void SendHttpRequestAsync(HttpRequest request, std::function<void(const HttpResponse&)> onDone) {
+  auto& workers = HttpWorkers::Get();
+  workers.Submit([&workers, request = std::move(request), onDone = std::move(onDone)]() mutable {
+    HttpResponse response = Perform(request, workers.stopping());
+    if (workers.stopping()->load()) return;
+    MainThreadQueue::Get().Post([onDone = std::move(onDone), response = std::move(response)] {
+      if (onDone) onDone(response);
+    });
+  });
+}
+
+}  // namespace tb

@@ -1,0 +1,305 @@
+#include "game/content/ContentLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tb {
+
+namespace {
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+struct LevelList {
+  std::vector<std::string> levels;
+  template <class Self, class F>
+  static void Fields(Self& s, F&& f) {
+    f("levels", s.levels);
+  }
+};
+
+void Prefix(const std::string& file, const JsonReader& r, std::vector<std::string>& errors) {
+  for (const std::string& e : r.errors()) errors.push_back(file + ": " + e);
+}
+
+// Parses text into T, then runs `check` over the record with the same reader.
+template <class T, class Check>
+std::optional<T> ParseChecked(std::string_view text, const std::string& file, std::vector<std::string>& errors,
+                              Check&& check) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::exception& e) {
+    errors.push_back(file + ": /: invalid JSON: " + e.what());
+    return std::nullopt;
+  }
+  JsonReader reader(/*membersRequired=*/true);
+  T record{};
+  if (!ReadJson(reader, j, "", record)) {
+    Prefix(file, reader, errors);
+    return std::nullopt;
+  }
+  check(record, reader);
+  if (!reader.ok()) {
+    Prefix(file, reader, errors);
+    return std::nullopt;
+  }
+  return record;
+}
+
+void CheckRange(JsonReader& r, const std::string& ptr, int value, int low, int high, const char* what) {
+  if (value < low || value > high)
+    r.Fail(ptr, "unknown " + std::string(what) + " " + Num(value) + " (expected " + Num(low) + " to " + Num(high) +
+                    ")");
+}
+
+// An id that indexes a list of `count` things; a negative count is not checked.
+void CheckIndex(JsonReader& r, const std::string& ptr, int id, int count, const char* what) {
+  if (count < 0) return;
+  if (id < 0 || id >= count) r.Fail(ptr, Num(id) + " is out of range (" + Num(count) + " " + what + ")");
+}
+
+void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, JsonReader& r) {
+  CheckRange(r, "/challengeType", static_cast<int>(l.challengeType), 0,
+             static_cast<int>(ChallengeType::KILL_GIANT_RAINBOW), "goal");
+  bool sizesOk = true;
+  if (l.xNumFloor <= 0) {
+    r.Fail("/xNumFloor", "expected a positive number of columns, found " + Num(l.xNumFloor));
+    sizesOk = false;
+  }
+  if (l.yNumFloor <= 0) {
+    r.Fail("/yNumFloor", "expected a positive number of rows, found " + Num(l.yNumFloor));
+    sizesOk = false;
+  }
+  if (!(l.fallPower > 0)) r.Fail("/fallPower", "expected a positive speed factor");
+
+  const bool bossGoal =
+      l.challengeType == ChallengeType::KILL_GIANT_BOSS || l.challengeType == ChallengeType::KILL_GIANT_RAINBOW;
+  if (bossGoal) CheckIndex(r, "/bossData/bossId", l.bossData.bossId, limits.bossCount, "boss templates");
+  if (!sizesOk) return;
+
+  const int64_t cells = static_cast<int64_t>(l.xNumFloor) * l.yNumFloor;
+  if (static_cast<int64_t>(l.allEnemies.size()) < cells) {
+    r.Fail("/allEnemies", "expected at least " + Num(cells) + " entries (" + Num(l.xNumFloor) + " x " +
+                              Num(l.yNumFloor) + " cells), found " + Num(static_cast<int64_t>(l.allEnemies.size())));
+  }
+
+  std::set<int> blocked;
+  for (size_t i = 0; i < l.blockedFloor.size(); ++i) {
+    const int cell = l.blockedFloor[i];
+    if (cell < 0 || cell >= cells)
+      r.Fail(JsonPointerChild("/blockedFloor", i), "cell " + Num(cell) + " is outside the " + Num(cells) +
+                                                       " cells of the grid");
+    else
+      blocked.insert(cell);
+  }
+
+  const bool rowOk = l.xPlayerStart >= 0 && l.xPlayerStart < l.yNumFloor;
+  const bool columnOk = l.yPlayerStart >= 0 && l.yPlayerStart < l.xNumFloor;
+  if (!rowOk)
+    r.Fail("/xPlayerStart", "start row " + Num(l.xPlayerStart) + " is outside the " + Num(l.yNumFloor) +
+                                " rows of the grid");
+  if (!columnOk)
+    r.Fail("/yPlayerStart", "start column " + Num(l.yPlayerStart) + " is outside the " + Num(l.xNumFloor) +
+                                " columns of the grid");
+  if (rowOk && columnOk) {
+    const int start = l.xPlayerStart * l.xNumFloor + l.yPlayerStart;
+    for (size_t i = 0; i < l.blockedFloor.size(); ++i)
+      if (l.blockedFloor[i] == start)
+        r.Fail(JsonPointerChild("/blockedFloor", i), "the start cell " + Num(start) + " is blocked");
+  }
+
+  for (size_t k = 0; k < l.allEnemies.size(); ++k) {
+    const ChallengeEnemyData& e = l.allEnemies[k];
+    const std::string ptr = JsonPointerChild("/allEnemies", k);
+    if (static_cast<int>(e.oppositeType) < 0) {
+      r.Fail(ptr + "/oppositeType", "unknown kind " + Num(static_cast<int>(e.oppositeType)));
+      continue;
+    }
+    // Cells past the grid and blocked cells are never built, so their ids do not matter.
+    if (static_cast<int64_t>(k) >= cells || blocked.count(static_cast<int>(k))) continue;
+    const std::string id = ptr + "/enemyId";
+    switch (e.oppositeType) {
+      case OppositeType::STICK:
+      case OppositeType::WEAPON:
+      case OppositeType::WEAPON_AD:
+        CheckIndex(r, id, e.enemyId, limits.weaponCount, "weapons");
+        break;
+      case OppositeType::MONSTER:
+        CheckIndex(r, id, e.enemyId, limits.monsterCount, "monster templates");
+        break;
+      case OppositeType::STICK_SKIN:
+        CheckIndex(r, id, e.enemyId, limits.bodySkinCount, "body skins");
+        break;
+      case OppositeType::ITEM:
+        CheckIndex(r, id, e.enemyId, limits.itemCount, "item sprites");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CheckSkinList(const ListSkinData& list, SkinType expected, JsonReader& r) {
+  if (list.type != expected)
+    r.Fail("/type", "expected skin type " + Num(static_cast<int>(expected)) + ", found " +
+                        Num(static_cast<int>(list.type)));
+  const int count = static_cast<int>(list.skinDatas.size());
+  std::set<int> seen;
+  for (size_t i = 0; i < list.skinDatas.size(); ++i) {
+    const SkinData& s = list.skinDatas[i];
+    const std::string ptr = JsonPointerChild("/skinDatas", i);
+    if (s.id < 0 || s.id >= count)
+      r.Fail(ptr + "/id", "id " + Num(s.id) + " is outside the " + Num(count) + " skins of the list");
+    else if (!seen.insert(s.id).second)
+      r.Fail(ptr + "/id", "id " + Num(s.id) + " is used twice");
+    if (s.price < 0) r.Fail(ptr + "/price", "expected a price of 0 or more");
+    CheckRange(r, ptr + "/method", static_cast<int>(s.method), 0, static_cast<int>(PaymentMethod::Spin),
+               "payment method");
+  }
+}
+
+void CheckWeapons(const WeaponScriptable& w, JsonReader& r) {
+  for (size_t i = 0; i < w.allWeapons.size(); ++i) {
+    const WeaponData& d = w.allWeapons[i];
+    const std::string ptr = JsonPointerChild("/allWeapons", i);
+    if (d.weaponID != static_cast<int>(i))
+      r.Fail(ptr + "/weaponID", "expected " + Num(static_cast<int64_t>(i)) + " (the entry's position), found " +
+                                    Num(d.weaponID));
+    CheckRange(r, ptr + "/weaponType", static_cast<int>(d.weaponType), 0, static_cast<int>(WeaponType::MACHINE_GUN),
+               "weapon type");
+  }
+}
+
+void CheckRewards(const ChallengeRewardScriptable& t, JsonReader& r) {
+  std::set<int> seen;
+  for (size_t i = 0; i < t.allCHallengeRewards.size(); ++i) {
+    const ChallengeRewardData& d = t.allCHallengeRewards[i];
+    const std::string ptr = JsonPointerChild("/allCHallengeRewards", i);
+    if (d.challengeLevel < 0)
+      r.Fail(ptr + "/challengeLevel", "expected a level of 0 or more");
+    else if (!seen.insert(d.challengeLevel).second)
+      r.Fail(ptr + "/challengeLevel", "level " + Num(d.challengeLevel) + " has two rows");
+    CheckRange(r, ptr + "/coreMode", static_cast<int>(d.coreMode), 0, static_cast<int>(ChallengeCoreMode::BLOCK_MODE),
+               "mode");
+    if (d.diamondQuantity < 0) r.Fail(ptr + "/diamondQuantity", "expected 0 or more");
+    if (d.coinQuantity < 0) r.Fail(ptr + "/coinQuantity", "expected 0 or more");
+  }
+}
+
+}  // namespace
+
+std::optional<ChallengeLevelScriptable> ContentLoader::ParseLevel(std::string_view text, const std::string& file,
+                                                                  const LevelLimits& limits,
+                                                                  std::vector<std::string>& errors) {
+  return ParseChecked<ChallengeLevelScriptable>(
+      text, file, errors, [&](const ChallengeLevelScriptable& l, JsonReader& r) { CheckLevel(l, limits, r); });
+}
+
+std::optional<ListSkinData> ContentLoader::ParseSkinList(std::string_view text, const std::string& file,
+                                                         SkinType expected, std::vector<std::string>& errors) {
+  return ParseChecked<ListSkinData>(text, file, errors,
+                                    [&](const ListSkinData& l, JsonReader& r) { CheckSkinList(l, expected, r); });
+}
+
+std::optional<WeaponScriptable> ContentLoader::ParseWeapons(std::string_view text, const std::string& file,
+                                                            std::vector<std::string>& errors) {
+  return ParseChecked<WeaponScriptable>(text, file, errors, CheckWeapons);
+}
+
+std::optional<ChallengeRewardScriptable> ContentLoader::ParseRewards(std::string_view text, const std::string& file,
+                                                                     std::vector<std::string>& errors) {
+  return ParseChecked<ChallengeRewardScriptable>(text, file, errors, CheckRewards);
+}
+
+std::optional<std::vector<std::string>> ContentLoader::ParseLevelList(std::string_view text,
+                                                                      const std::string& file,
+                                                                      std::vector<std::string>& errors) {
+  auto list = ParseChecked<LevelList>(text, file, errors, [](const LevelList& l, JsonReader& r) {
+    if (l.levels.empty()) r.Fail("/levels", "expected at least one level");
+    for (size_t i = 0; i < l.levels.size(); ++i)
+      if (l.levels[i].empty()) r.Fail(JsonPointerChild("/levels", i), "expected a file name");
+  });
+  if (!list) return std::nullopt;
+  return std::move(list->levels);
+}
+
+std::optional<std::string> ContentLoader::ReadText(const std::string& path, std::vector<std::string>& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.push_back(path + ": /: cannot open the file");
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    errors.push_back(path + ": /: cannot read the file");
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+namespace {
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / name).lexically_normal().generic_string();
+}
+
+void LoadLevels(const std::string& assetsDir, const char* mode, const LevelLimits& limits,
+                std::vector<ChallengeLevelScriptable>& out, std::vector<std::string>& errors) {
+  const std::string dir = Join(assetsDir, std::string("levels/") + mode);
+  const std::string listFile = Join(dir, "list.json");
+  auto text = ContentLoader::ReadText(listFile, errors);
+  if (!text) return;
+  auto names = ContentLoader::ParseLevelList(*text, listFile, errors);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    const std::string file = Join(dir, name);
+    auto levelText = ContentLoader::ReadText(file, errors);
+    if (!levelText) continue;
+    if (auto level = ContentLoader::ParseLevel(*levelText, file, limits, errors)) out.push_back(std::move(*level));
+  }
+}
+
+void LoadSkins(const std::string& assetsDir, const char* name, SkinType type, ListSkinData& out,
+               std::vector<std::string>& errors) {
+  const std::string file = Join(assetsDir, std::string("skins/") + name + ".json");
+  auto text = ContentLoader::ReadText(file, errors);
+  if (!text) return;
+  if (auto list = ContentLoader::ParseSkinList(*text, file, type, errors)) out = std::move(*list);
+}
+
+}  // namespace
+
+ContentResult ContentLoader::LoadAll(const std::string& assetsDir, LevelLimits limits) {
+  ContentResult result;
+  GameContent& c = result.content;
+  std::vector<std::string>& errors = result.errors;
+
+  LoadSkins(assetsDir, "head", SkinType::Head, c.headData, errors);
+  LoadSkins(assetsDir, "body", SkinType::Body, c.bodyData, errors);
+  LoadSkins(assetsDir, "set", SkinType::Set, c.setData, errors);
+  LoadSkins(assetsDir, "weapon", SkinType::Weapon, c.weaponData, errors);
+
+  const std::string weaponsFile = Join(assetsDir, "weapons/weapons.json");
+  if (auto text = ReadText(weaponsFile, errors))
+    if (auto w = ParseWeapons(*text, weaponsFile, errors)) c.weapons = std::move(*w);
+  if (c.weaponData.skinDatas.size() != c.weapons.allWeapons.size())
+    errors.push_back(Join(assetsDir, "skins/weapon.json") + ": /skinDatas: " +
+                     Num(static_cast<int64_t>(c.weaponData.skinDatas.size())) + " weapon skins for " +
+                     Num(static_cast<int64_t>(c.weapons.allWeapons.size())) + " weapons in " + weaponsFile);
+
+  if (limits.weaponCount < 0) limits.weaponCount = static_cast<int>(c.weapons.allWeapons.size());
+  if (limits.bodySkinCount < 0) limits.bodySkinCount = static_cast<int>(c.bodyData.skinDatas.size());
+
+  LoadLevels(assetsDir, "main", limits, c.mainLevels, errors);
+  LoadLevels(assetsDir, "challenge", limits, c.challengeLevels, errors);
+
+  const std::string rewardsFile = Join(assetsDir, "levels/challenge/rewards.json");
+  if (auto text = ReadText(rewardsFile, errors))
+    if (auto t = ParseRewards(*text, rewardsFile, errors)) c.challengeRewards = std::move(*t);
+  return result;
+}
+
+}  // namespace tb
