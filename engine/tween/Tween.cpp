@@ -326,23 +326,34 @@ template class TweenApi<Sequence>;
 
 // ---- Sequences ----
 
+namespace {
+// A step the sequence refuses is dropped: playing it alone would surprise more.
+void NestOrDrop(uint32_t seq, const Tween& t, double at) {
+  Slot* c = M().Resolve(t.index(), t.generation());
+  if (!c) return;
+  if (c->parent != kNone) {
+    spdlog::warn("tween: a step already belongs to a sequence");
+    return;
+  }
+  if (!M().Nest(seq, t.index(), at)) M().Kill(t.index(), false, false);
+}
+}  // namespace
+
 Sequence& Sequence::Append(Tween t) {
   TB_SLOT(*this);
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), s->duration);
+  NestOrDrop(index_, t, s->duration);
   return *this;
 }
 
 Sequence& Sequence::Join(Tween t) {
   TB_SLOT(*this);
-  const double at = s->extra ? s->extra->lastInsertAt : 0;
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), at);
+  NestOrDrop(index_, t, s->extra ? s->extra->lastInsertAt : 0);
   return *this;
 }
 
 Sequence& Sequence::Insert(float seconds, Tween t) {
   TB_SLOT(*this);
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), std::max(0.0f, seconds));
-  (void)s;
+  NestOrDrop(index_, t, std::max(0.0f, seconds));
   return *this;
 }
 
