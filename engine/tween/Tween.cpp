@@ -1,8 +1,8 @@
 #include "engine/tween/Tween.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Node.h"
@@ -84,8 +84,8 @@ Slot& FnTween(Kind kind, float duration, uint32_t& index) {
 
 // ---- Settings and controls ----
 
-#define TB_SLOT(...)                                     \
-  Slot* s = M().Resolve(index_, generation_);            \
+#define TB_SLOT(...)                          \
+  Slot* s = M().Resolve(index_, generation_); \
   if (!s) return __VA_ARGS__
 
 template <class Self>
@@ -180,12 +180,12 @@ Self& TweenApi<Self>::SetSpeed(float speed) {
   return self();
 }
 
-#define TB_CALLBACK(Name, field)                            \
-  template <class Self>                                     \
-  Self& TweenApi<Self>::Name(std::function<void()> fn) {    \
-    TB_SLOT(self());                                        \
-    s->X().field = std::move(fn);                           \
-    return self();                                          \
+#define TB_CALLBACK(Name, field)                         \
+  template <class Self>                                  \
+  Self& TweenApi<Self>::Name(std::function<void()> fn) { \
+    TB_SLOT(self());                                     \
+    s->X().field = std::move(fn);                        \
+    return self();                                       \
   }
 TB_CALLBACK(OnStart, onStart)
 TB_CALLBACK(OnUpdate, onUpdate)
