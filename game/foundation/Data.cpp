@@ -2,29 +2,12 @@
 
 namespace tb {
 
-OrderedJson DataToJson(const Data& data) { return WriteJson(data); }
+Json DataToJson(const Data& data) { return ToJson(data); }
 
-std::string DataToText(const Data& data) { return DataToJson(data).dump(); }
+std::string DataToText(const Data& data) { return ToJsonText(data); }
 
-DataParseResult DataFromJson(const Json& j) {
-  JsonReader reader(/*membersRequired=*/false);
-  Data data;
-  DataParseResult result;
-  if (ReadJson(reader, j, "", data))
-    result.data = std::move(data);
-  else
-    result.error = reader.errors().empty() ? "unreadable record" : reader.errors().front();
-  return result;
-}
+Expected<Data> DataFromJson(const Json& j) { return FromJson<Data>(j); }
 
-DataParseResult DataFromText(std::string_view text) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::exception& e) {
-    return {std::nullopt, e.what()};
-  }
-  return DataFromJson(j);
-}
+Expected<Data> DataFromText(std::string_view text) { return FromJsonText<Data>(text); }
 
 }  // namespace tb
