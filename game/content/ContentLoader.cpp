@@ -76,7 +76,12 @@ void Prefix(const std::string& file, const std::vector<std::string>& lines, std:
 template <class T, class Check>
 std::optional<T> ParseChecked(std::string_view text, const std::string& file, std::vector<std::string>& errors,
                               Check&& check) {
-  Expected<Json> j = ParseJson(text);
+  Expected<Json> j = Expected<Json>::Error("");
+  try {
+    j = ParseJson(text);
+  } catch (const Json::exception& e) {  // out_of_range for numbers like 1e999 passes ParseJson
+    j = Expected<Json>::Error(e.what());
+  }
   if (!j) {
     errors.push_back(file + ": /: invalid JSON: " + j.error());
     return std::nullopt;

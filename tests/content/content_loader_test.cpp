@@ -128,6 +128,11 @@ TEST(ContentLoaderTest, InvalidJsonAndSeveralFaultsAreAllReported) {
   EXPECT_EQ(errors[0].rfind("bad.json: /: invalid JSON: ", 0), 0u) << errors[0];
 
   errors.clear();
+  EXPECT_FALSE(ContentLoader::ParseLevel(R"({"fallPower": 1e999})", "big.json", kLimits, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("big.json: /: invalid JSON: ", 0), 0u) << errors[0];
+
+  errors.clear();
   Json level = Json::parse(kLevel);
   level["xPlayerStart"] = 5;
   level["blockedFloor"] = Json::array({-1});

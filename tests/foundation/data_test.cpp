@@ -132,6 +132,12 @@ TEST(DataJsonTest, UnparsableTextFails) {
   }
 }
 
+TEST(DataJsonTest, NumberTooLargeForTheParserFails) {
+  Expected<Data> r = DataFromText(R"({"coin":1e999})");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error().find("number overflow"), std::string::npos) << r.error();
+}
+
 TEST(GameHelperTest, DayNumberChangesAtLocalMidnight) {
   Clock::UseGameTime(true);
   Clock::Set(Clock::FromCivil({2024, 6, 30, 23, 59, 59}));
