@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -15,9 +16,19 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Renderer2D.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/CanvasMath.h"
+#include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawListSink.h"
+#include "engine/ui/UiEvents.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -50,6 +61,16 @@ int Play(const Options& o) {
     return 2;
   }
 
+  std::shared_ptr<ScriptedInput> script;
+  if (!o.script.empty()) {
+    std::string scriptError;
+    script = ScriptedInput::Load(o.script, scriptError);
+    if (!script) {
+      std::cerr << "--script: " << scriptError << "\n";
+      return 2;
+    }
+  }
+
   SettingsStore::SetCurrent(SettingsStore::Open(dataDir));
 
   std::string error;
@@ -64,13 +85,59 @@ int Play(const Options& o) {
     return 1;
   }
   Application::SetScreenSize(platform->width(), platform->height());
+  Screen::SetSize(platform->width(), platform->height());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
 
-  Engine::hooks().render = [&platform]() {
-    SDL_Renderer* r = platform->renderer();
-    SDL_SetRenderDrawColor(r, 0x6E, 0xC6, 0xF0, 0xFF);
-    SDL_RenderClear(r);
+  // Headless runs open no audio device; clips still play silently so their lengths hold.
+  AudioOptions audioOptions;
+  audioOptions.mode = o.headless ? AudioMode::Silent : AudioMode::Device;
+  AudioDevice audio(audioOptions);
+  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
+  if (!o.headless) Haptics::Open();
+
+  // One input path: SDL events in a window, the script in headless runs, both queued for the frame.
+  PlatformEventHook() = [](const SDL_Event& e) { Input::FeedSdlEvent(e); };
+  Input::SetPressObserver([](int button, Vec2 p) {
+    const Vec2 c = ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    Trace::Event("press", {{"button", button}, {"x", p.x}, {"y", p.y}, {"canvasX", c.x}, {"canvasY", c.y}});
+  });
+  bool scriptEnded = false;
+  if (script) {
+    script->SetWorldToScreen([](Vec2 world) {
+      Scene* s = SceneManager::active();
+      if (!s) return world;
+      const Vec3 p = s->Service<RenderWorld>().camera.WorldToScreenPoint({world.x, world.y, 0});
+      return Vec2{p.x, p.y};
+    });
+    script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
+    Input::AddSource(script);
+  }
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+
+  auto renderer = Renderer::Wrap(platform->renderer());
+  UiDrawListSink uiSink;
+  const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
+  bool shotTaken = false;
+  Engine::hooks().render = [&]() {
+    if (Scene* s = SceneManager::active())
+      s->Service<RenderWorld>().Render(*s, *renderer);
+    else
+      renderer->Clear();
+    uiSink.Reset();
+    DrawUi(uiSink);
+    renderer->Submit(uiSink.list);
+    if (!o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame) {
+      shotTaken = true;
+      if (renderer->Screenshot(o.screenshot))
+        spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
+      else
+        spdlog::error("cannot write the screenshot {}", o.screenshot);
+    }
   };
 
   SceneManager::LoadSceneNow(first);
@@ -88,8 +155,10 @@ int Play(const Options& o) {
       last = now;
       if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
       Application::SetScreenSize(platform->width(), platform->height());
+      Screen::SetSize(platform->width(), platform->height());
     }
     Engine::Frame(dt);
+    audio.Update(dt);
     platform->Present();
 
     if (auto q = Application::quitRequested()) {
@@ -97,6 +166,7 @@ int Play(const Options& o) {
       break;
     }
     if (o.frames && Time::frameCount() >= *o.frames) break;
+    if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
     if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
       spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
       exitCode = 1;
@@ -104,8 +174,18 @@ int Play(const Options& o) {
     }
   }
 
+  if (!o.screenshot.empty() && !shotTaken) {
+    // No frame matched (the run ended earlier): take the last one.
+    if (!renderer->Screenshot(o.screenshot)) spdlog::error("cannot write the screenshot {}", o.screenshot);
+  }
   Engine::Quit();
   SceneManager::Shutdown();
+  Engine::hooks() = {};
+  PlatformEventHook() = nullptr;
+  Input::Reset();
+  UiEvents::Reset();
+  Haptics::Close();
+  renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();

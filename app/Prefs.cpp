@@ -35,8 +35,8 @@ int RunPrefs(const Options& o) {
   const bool existed = std::filesystem::exists(std::filesystem::path(dataDir) / "settings.db");
   auto store = SettingsStore::Open(dataDir);
   if (existed && !store->IsPersistent()) {
-    std::cerr << "prefs: the settings store in " << dataDir << " cannot be read; it was left untouched (see "
-              << dataDir << "/towerbreaker.log)\n";
+    std::cerr << "prefs: " << store->Location() << " cannot be used (" << store->OpenError()
+              << "); it was left untouched\n";
     return 1;
   }
   const auto all = store->All();

@@ -59,6 +59,7 @@ void Engine::Frame(float unscaledDelta) {
 }
 
 void Engine::Pause(bool paused) {
+  if (hooks().pause) hooks().pause(paused);
   ForEachScene([paused](Scene& s) { s.BroadcastPause(paused); });
 }
 

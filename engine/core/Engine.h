@@ -19,6 +19,7 @@ class Engine {
     std::function<void(float dt, float unscaled)> tweens;  // after routines
     std::function<void()> beforeSceneLoad;     // a load is about to replace the scene
     std::function<void()> render;              // last
+    std::function<void(bool paused)> pause;    // the app went to the background or came back
   };
   static Hooks& hooks();
 

@@ -1,0 +1,43 @@
+// Start-up cost of the synthesised sounds (goal: the whole bank well under 50 ms) and of mixing.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+#include "engine/audio/MusicGen.h"
+#include "engine/audio/SoundCatalogue.h"
+
+namespace {
+
+void BM_BuildDefaultBank(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tb::ClipBank::BuildDefault());
+}
+BENCHMARK(BM_BuildDefaultBank)->Unit(benchmark::kMillisecond);
+
+void BM_EffectsOnOneThread(benchmark::State& state) {
+  for (auto _ : state)
+    for (const tb::SoundRecipe& r : tb::DefaultSoundRecipes())
+      benchmark::DoNotOptimize(tb::SynthesizeLayers(r.layers, r.name, r.peak));
+}
+BENCHMARK(BM_EffectsOnOneThread)->Unit(benchmark::kMillisecond);
+
+void BM_ThemeMusic(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tb::GenerateMusic(tb::CheerfulTheme(), "theme"));
+}
+BENCHMARK(BM_ThemeMusic)->Unit(benchmark::kMillisecond);
+
+// One device buffer with 8 voices playing.
+void BM_Mix512Frames8Voices(benchmark::State& state) {
+  tb::Mixer mixer(24);
+  auto clip = std::make_shared<tb::AudioClip>();
+  clip->samples.assign(44100, 0.1f);
+  for (int i = 0; i < 8; ++i) mixer.Play(clip, {.loop = true});
+  std::vector<float> out(512);
+  for (auto _ : state) {
+    mixer.Mix(out.data(), 512);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Mix512Frames8Voices);
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Builds and software-renders a battle-sized scene (300 objects: shapes and
+// numbers) at 540 x 960, the headless path tests and bots take.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Random.h"
+#include "engine/render/Camera2D.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Font.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/VectorSprite.h"
+
+namespace tb {
+namespace {
+
+struct Object {
+  Mat4 transform;
+  Color tint;
+  int kind;  // 0 cell, 1 stick man, 2 coin, 3 number
+  int value;
+};
+
+struct BenchScene {
+  Camera2D camera;
+  std::vector<Object> objects;
+  std::shared_ptr<VectorSprite> cell, stickMan, coin;
+  TextStyle numberStyle;
+
+  BenchScene() {
+    camera.SetViewport(540, 960);
+    camera.orthographicSize = 8;
+    cell = std::make_shared<VectorSprite>();
+    cell->RoundedRect(
+            {-0.9f, -0.7f}, {0.9f, 0.7f}, 0.15f,
+            LinearGradient::Vertical({-0.9f, -0.7f}, {0.9f, 0.7f}, Color::Hex(0xC98B52), Color::Hex(0xE8B27A)))
+        .RoundedRectOutline({-0.9f, -0.7f}, {0.9f, 0.7f}, 0.15f, Color::Hex(0x6B3F1D), 0.06f);
+    stickMan = std::make_shared<VectorSprite>();
+    stickMan->Circle({0, 0.55f}, 0.18f, Color::Hex(0x222222))
+        .Capsule({0, 0.35f}, {0, -0.05f}, 0.06f, Color::Hex(0x222222))
+        .Capsule({0, 0.25f}, {-0.25f, 0.05f}, 0.05f, Color::Hex(0x222222))
+        .Capsule({0, 0.25f}, {0.25f, 0.1f}, 0.05f, Color::Hex(0x222222))
+        .Capsule({0, -0.05f}, {-0.15f, -0.45f}, 0.055f, Color::Hex(0x222222))
+        .Capsule({0, -0.05f}, {0.15f, -0.45f}, 0.055f, Color::Hex(0x222222))
+        .Line({0.25f, 0.1f}, {0.45f, 0.5f}, Color::Hex(0xB0B8C0), 0.05f);
+    coin = std::make_shared<VectorSprite>();
+    coin->Circle({0, 0}, 0.2f, Color::Hex(0xFFC83D)).Ring({0, 0}, 0.13f, 0.17f, Color::Hex(0xE09A1A));
+    numberStyle.size = 0.45f;
+    numberStyle.outlineWidth = 0.05f;
+    numberStyle.shadowOffset = {0.02f, -0.04f};
+
+    Random rng(7);
+    for (int i = 0; i < 300; ++i) {
+      Object o;
+      o.kind = i % 4;
+      const Vec3 p{rng.Range(-4.2f, 4.2f), rng.Range(-7.5f, 7.5f), 0};
+      o.transform = Mat4::TRS(p, {0, o.kind == 1 && i % 8 == 1 ? 180.0f : 0.0f, rng.Range(-10.0f, 10.0f)}, Vec3::One());
+      o.tint = Color::White();
+      o.value = rng.Range(1, 2000);
+      objects.push_back(o);
+    }
+  }
+
+  void Build(DrawList& dl) {
+    dl.Clear();
+    dl.SetView(camera.ViewMatrix());
+    Font* font = Font::Get(FontFace::Black);
+    for (const Object& o : objects) {
+      dl.SetTransform(o.transform);
+      switch (o.kind) {
+        case 0:
+          cell->Draw(dl, Mat4(), o.tint);
+          break;
+        case 1:
+          stickMan->Draw(dl, Mat4(), o.tint);
+          break;
+        case 2:
+          coin->Draw(dl, Mat4(), o.tint);
+          break;
+        case 3:
+          if (font) dl.AddText(*font, std::to_string(o.value), {0, 0}, numberStyle);
+          break;
+      }
+    }
+  }
+};
+
+void BM_BuildScene300(benchmark::State& state) {
+  BenchScene scene;
+  DrawList dl;
+  for (auto _ : state) {
+    scene.Build(dl);
+    benchmark::DoNotOptimize(dl.vertices().data());
+  }
+  state.counters["triangles"] = static_cast<double>(dl.triangleCount());
+}
+BENCHMARK(BM_BuildScene300)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareRenderScene300(benchmark::State& state) {
+  BenchScene scene;
+  auto renderer = Renderer::CreateHeadless(540, 960);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  DrawList dl;
+  for (auto _ : state) {
+    scene.Build(dl);
+    renderer->Clear();
+    renderer->Submit(dl);
+    renderer->Present();
+  }
+  state.counters["triangles"] = static_cast<double>(dl.triangleCount());
+}
+BENCHMARK(BM_SoftwareRenderScene300)->Unit(benchmark::kMillisecond);
+
+void BM_SubmitOnly300(benchmark::State& state) {
+  BenchScene scene;
+  auto renderer = Renderer::CreateHeadless(540, 960);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  DrawList dl;
+  scene.Build(dl);
+  for (auto _ : state) {
+    renderer->Clear();
+    renderer->Submit(dl);
+    renderer->Present();
+  }
+}
+BENCHMARK(BM_SubmitOnly300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tb

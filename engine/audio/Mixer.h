@@ -1,0 +1,79 @@
+// Mixer: a fixed set of voices, each playing one clip with a volume, a mute
+// flag and a loop flag, summed and clamped into a mono float buffer. The game
+// thread starts and changes voices; the audio thread calls Mix. Both sides
+// take one mutex for a few microseconds, which keeps the hand-over simple and
+// never blocks the audio thread for long. A voice is named by a VoiceId with a
+// generation, so a stale id (its voice since reused) does nothing.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace tb {
+
+struct VoiceId {
+  uint32_t index = UINT32_MAX;
+  uint32_t generation = 0;
+  bool valid() const { return index != UINT32_MAX; }
+  bool operator==(const VoiceId&) const = default;
+};
+
+struct VoiceParams {
+  float volume = 1.0f;
+  bool mute = false;
+  bool loop = false;
+};
+
+class Mixer {
+ public:
+  explicit Mixer(int voiceCount = 24, int sampleRate = kAudioSampleRate);
+
+  /// Starts `clip` from its beginning. With a still-valid `reuse` the clip replaces what that voice plays;
+  /// otherwise a free voice is taken (or, when all are busy, the oldest one-shot). Returns the voice.
+  VoiceId Play(ClipRef clip, VoiceParams params, VoiceId reuse = {});
+  void Stop(VoiceId id);
+  void StopAll();
+  /// True while the voice plays (a muted voice still plays).
+  bool IsPlaying(VoiceId id) const;
+  /// Changes volume, mute and loop of a playing voice; volume and mute glide over a few milliseconds.
+  void Set(VoiceId id, VoiceParams params);
+  /// Frames of its clip the voice has played (wrapping when it loops).
+  size_t Position(VoiceId id) const;
+  int ActiveVoices() const;
+  int voiceCount() const { return static_cast<int>(voices_.size()); }
+  int sampleRate() const { return sampleRate_; }
+  void SetMasterVolume(float v);
+  float masterVolume() const;
+
+  /// Audio thread: writes `frames` mono samples (overwrites `out`).
+  void Mix(float* out, int frames);
+  /// Moves every voice on by `frames` without producing sound (silent runs keep clip timing).
+  void Advance(int frames);
+
+ private:
+  struct Voice {
+    ClipRef clip;
+    size_t pos = 0;
+    float gain = 0.0f;  // current, glides toward target
+    float target = 0.0f;
+    bool loop = false;
+    bool active = false;
+    uint32_t generation = 0;
+    uint64_t started = 0;  // start order, for stealing
+  };
+  Voice* Find(VoiceId id);
+  const Voice* Find(VoiceId id) const;
+  static float TargetGain(const VoiceParams& p);
+  void Step(int frames, float* out);
+
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  int sampleRate_;
+  float master_ = 1.0f;
+  uint64_t serial_ = 0;
+};
+
+}  // namespace tb

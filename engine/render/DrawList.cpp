@@ -1,0 +1,553 @@
+#include "engine/render/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Image.h"
+
+namespace tb {
+
+namespace {
+
+constexpr float kFringe = 1.0f;        // anti-aliasing fringe width in pixels
+constexpr float kMaxMiterInv2 = 4.0f;  // limits miters to twice the offset
+
+float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+float SignedArea(std::span<const Vec2> p) {
+  float a = 0;
+  for (size_t i = 0, n = p.size(); i < n; ++i) a += Cross(p[i], p[(i + 1) % n]);
+  return a * 0.5f;
+}
+
+// Unit normals of the edges i -> i+1, pointing to the side given by sign;
+// degenerate edges borrow the previous valid normal.
+bool EdgeNormals(std::span<const Vec2> p, bool closed, float sign, std::vector<Vec2>& out) {
+  const size_t n = p.size();
+  const size_t edges = closed ? n : n - 1;
+  out.assign(edges, Vec2{});
+  std::vector<bool> valid(edges, false);
+  bool any = false;
+  for (size_t i = 0; i < edges; ++i) {
+    const Vec2 d = p[(i + 1) % n] - p[i];
+    const float len = d.Length();
+    if (len > 1e-5f) {
+      out[i] = Vec2{d.y, -d.x} * (sign / len);
+      valid[i] = true;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  size_t first = 0;
+  while (!valid[first]) ++first;
+  for (size_t k = 0; k < edges; ++k) {
+    const size_t i = (first + k) % edges;
+    if (!valid[i]) out[i] = out[(i + edges - 1) % edges];
+  }
+  return true;
+}
+
+Vec2 Miter(Vec2 n0, Vec2 n1) {
+  Vec2 m = (n0 + n1) * 0.5f;
+  const float d2 = m.Dot(m);
+  if (d2 < 1e-6f) return n1;
+  return m * std::min(1.0f / d2, kMaxMiterInv2);
+}
+
+// Vertex normals of a polyline: miters inside, the end segment's normal at open ends.
+void VertexNormals(const std::vector<Vec2>& edgeN, size_t n, bool closed, std::vector<Vec2>& out) {
+  out.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!closed && i == 0) {
+      out[i] = edgeN.front();
+    } else if (!closed && i == n - 1) {
+      out[i] = edgeN.back();
+    } else {
+      const size_t e = edgeN.size();
+      out[i] = Miter(edgeN[(i + e - 1) % e], edgeN[i % e]);
+    }
+  }
+}
+
+thread_local std::vector<Vec2> gEdgeN, gVertN;
+
+}  // namespace
+
+bool DrawsBefore(const SortKey& a, const SortKey& b) {
+  if (a.layer != b.layer) return a.layer < b.layer;
+  if (a.order != b.order) return a.order < b.order;
+  return a.depth > b.depth;
+}
+
+Color LinearGradient::At(Vec2 p) const {
+  const Vec2 d = to - from;
+  const float l2 = d.Dot(d);
+  const float t = l2 > 0 ? Clamp01((p - from).Dot(d) / l2) : 0.0f;
+  return Lerp(a, b, t);
+}
+
+DrawList::DrawList() { UpdateCombined(); }
+
+void DrawList::Clear() {
+  vertices_.clear();
+  indices_.clear();
+  commands_.clear();
+  model_ = Mat4();
+  modelStack_.clear();
+  tint_ = Color::White();
+  tintStack_.clear();
+  key_ = {};
+  UpdateCombined();
+}
+
+void DrawList::SetView(const Mat4& view) {
+  view_ = view;
+  UpdateCombined();
+}
+
+void DrawList::SetTransform(const Mat4& model) {
+  model_ = model;
+  UpdateCombined();
+}
+
+void DrawList::PushTransform(const Mat4& m) {
+  modelStack_.push_back(model_);
+  model_ = model_ * m;
+  UpdateCombined();
+}
+
+void DrawList::PopTransform() {
+  if (modelStack_.empty()) return;
+  model_ = modelStack_.back();
+  modelStack_.pop_back();
+  UpdateCombined();
+}
+
+void DrawList::PushTint(Color c) {
+  tintStack_.push_back(tint_);
+  tint_ = tint_ * c;
+}
+
+void DrawList::PopTint() {
+  if (tintStack_.empty()) return;
+  tint_ = tintStack_.back();
+  tintStack_.pop_back();
+}
+
+void DrawList::UpdateCombined() {
+  combined_ = view_ * model_;
+  const float det = combined_.at(0, 0) * combined_.at(1, 1) - combined_.at(0, 1) * combined_.at(1, 0);
+  pixelScale_ = std::sqrt(std::fabs(det));
+}
+
+Vec2 DrawList::ToPixels(Vec2 local) const {
+  const Mat4& m = combined_;
+  return {m.at(0, 0) * local.x + m.at(0, 1) * local.y + m.at(0, 3),
+          m.at(1, 0) * local.x + m.at(1, 1) * local.y + m.at(1, 3)};
+}
+
+void DrawList::Begin(const Image* texture) {
+  if (!commands_.empty() && commands_.back().key == key_ && commands_.back().texture == texture) return;
+  DrawCommand c;
+  c.key = key_;
+  c.texture = texture;
+  c.firstIndex = static_cast<uint32_t>(indices_.size());
+  c.seq = static_cast<uint32_t>(commands_.size());
+  commands_.push_back(c);
+}
+
+int DrawList::Push(Vec2 px, Color c, Vec2 uv) {
+  const Rgba8 q = ToRgba8(c * tint_);
+  vertices_.push_back({px.x, px.y, q.r, q.g, q.b, q.a, uv.x, uv.y});
+  return static_cast<int>(vertices_.size() - 1);
+}
+
+int DrawList::Segments(float radiusPx, float sweepDeg) const {
+  constexpr float kMaxError = 0.25f;  // pixels between the true curve and a chord
+  const float sweep = std::min(std::fabs(sweepDeg), 360.0f) * kDeg2Rad;
+  if (radiusPx <= kMaxError) return std::max(2, static_cast<int>(std::ceil(sweep / (kPi / 4))));
+  const float step = 2.0f * std::acos(1.0f - kMaxError / radiusPx);
+  const int segs = static_cast<int>(std::ceil(sweep / step));
+  return std::clamp(segs, 2, 512);
+}
+
+void DrawList::ArcPoints(std::vector<Vec2>& out, Vec2 center, Vec2 radii, float startDeg, float endDeg,
+                         int segs) const {
+  for (int i = 0; i <= segs; ++i) {
+    const float a = Lerp(startDeg, endDeg, static_cast<float>(i) / segs) * kDeg2Rad;
+    out.push_back({center.x + std::cos(a) * radii.x, center.y + std::sin(a) * radii.y});
+  }
+}
+
+void DrawList::RoundedRectPoints(std::vector<Vec2>& out, Vec2 min, Vec2 max, float radius) const {
+  radius = std::clamp(radius, 0.0f, std::min(max.x - min.x, max.y - min.y) * 0.5f);
+  if (radius * pixelScale_ < 0.5f) {
+    out.insert(out.end(), {min, {max.x, min.y}, max, {min.x, max.y}});
+    return;
+  }
+  const int segs = std::max(2, Segments(radius * pixelScale_, 90));
+  const Vec2 r{radius, radius};
+  ArcPoints(out, {max.x - radius, min.y + radius}, r, -90, 0, segs);
+  ArcPoints(out, {max.x - radius, max.y - radius}, r, 0, 90, segs);
+  ArcPoints(out, {min.x + radius, max.y - radius}, r, 90, 180, segs);
+  ArcPoints(out, {min.x + radius, min.y + radius}, r, 180, 270, segs);
+}
+
+void DrawList::FillLocal(std::span<const Vec2> local, Color c) {
+  tmpPx_.clear();
+  for (Vec2 p : local) tmpPx_.push_back(ToPixels(p));
+  const Color one[1] = {c};
+  FillPixels(tmpPx_, one);
+}
+
+void DrawList::FillLocal(std::span<const Vec2> local, const LinearGradient& g) {
+  tmpPx_.clear();
+  tmpColors_.clear();
+  for (Vec2 p : local) {
+    tmpPx_.push_back(ToPixels(p));
+    tmpColors_.push_back(g.At(p));
+  }
+  FillPixels(tmpPx_, tmpColors_);
+}
+
+void DrawList::FillPixels(std::span<const Vec2> px, std::span<const Color> colors, std::span<const int> tris) {
+  const size_t n = px.size();
+  if (n < 3 || colors.empty()) return;
+  const float area = SignedArea(px);
+  if (area == 0 || !std::isfinite(area)) return;
+  if (!EdgeNormals(px, true, area > 0 ? 1.0f : -1.0f, gEdgeN)) return;
+  VertexNormals(gEdgeN, n, true, gVertN);
+
+  Begin(nullptr);
+  const int base = static_cast<int>(vertices_.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Color c = colors.size() == n ? colors[i] : colors[0];
+    const Vec2 off = gVertN[i] * (kFringe * 0.5f);
+    Push(px[i] - off, c);
+    Push(px[i] + off, c.WithAlpha(0));
+  }
+  DrawCommand& cmd = commands_.back();
+  auto tri = [&](int a, int b, int c) {
+    indices_.insert(indices_.end(), {a, b, c});
+    cmd.indexCount += 3;
+  };
+  if (tris.empty()) {
+    for (size_t i = 1; i + 1 < n; ++i) tri(base, base + 2 * static_cast<int>(i), base + 2 * static_cast<int>(i + 1));
+  } else {
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+      const int a = tris[i], b = tris[i + 1], c = tris[i + 2];
+      if (a < 0 || b < 0 || c < 0 || a >= static_cast<int>(n) || b >= static_cast<int>(n) || c >= static_cast<int>(n))
+        continue;
+      tri(base + 2 * a, base + 2 * b, base + 2 * c);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const int a = base + 2 * static_cast<int>(i);
+    const int b = base + 2 * static_cast<int>((i + 1) % n);
+    tri(a, b, b + 1);
+    tri(a, b + 1, a + 1);
+  }
+}
+
+void DrawList::StrokePixels(std::span<const Vec2> px, Color c, float thickness, bool closed) {
+  const size_t n = px.size();
+  if (n < 2 || thickness <= 0) return;
+  if (closed && n < 3) closed = false;
+  if (thickness < kFringe) {  // hairlines fade instead of thinning below a pixel
+    c.a *= thickness / kFringe;
+    thickness = kFringe;
+  }
+  const float sign = closed && SignedArea(px) < 0 ? -1.0f : 1.0f;
+  if (!EdgeNormals(px, closed, sign, gEdgeN)) return;
+  VertexNormals(gEdgeN, n, closed, gVertN);
+
+  const float h = (thickness - kFringe) * 0.5f;
+  Begin(nullptr);
+  const int base = static_cast<int>(vertices_.size());
+  const Color clear = c.WithAlpha(0);
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 nn = gVertN[i];
+    Push(px[i] + nn * (h + kFringe), clear);
+    Push(px[i] + nn * h, c);
+    Push(px[i] - nn * h, c);
+    Push(px[i] - nn * (h + kFringe), clear);
+  }
+  DrawCommand& cmd = commands_.back();
+  const size_t segs = closed ? n : n - 1;
+  for (size_t s = 0; s < segs; ++s) {
+    const int a = base + 4 * static_cast<int>(s);
+    const int b = base + 4 * static_cast<int>((s + 1) % n);
+    for (int k = 0; k < 3; ++k) {
+      if (k == 1 && h <= 0) continue;
+      indices_.insert(indices_.end(), {a + k, b + k, b + k + 1, a + k, b + k + 1, a + k + 1});
+      cmd.indexCount += 6;
+    }
+  }
+}
+
+void DrawList::ThickStrokeRound(std::span<const Vec2> px, Color c, float thickness, bool roundCaps) {
+  const size_t n = px.size();
+  if (!EdgeNormals(px, false, 1.0f, gEdgeN)) return;
+  std::vector<Vec2> vn;
+  VertexNormals(gEdgeN, n, false, vn);
+  const Vec2 startN = gEdgeN.front(), endN = gEdgeN.back();
+  const float h = thickness * 0.5f;
+  const int capSegs = roundCaps ? std::max(2, Segments(h, 180)) : 1;
+
+  std::vector<Vec2> outline;
+  outline.reserve(2 * n + 2 * capSegs);
+  for (size_t i = 0; i < n; ++i) outline.push_back(px[i] + vn[i] * h);
+  const float aEnd = std::atan2(endN.y, endN.x);
+  for (int k = 1; k < capSegs; ++k) {
+    const float a = aEnd + kPi * k / capSegs;
+    outline.push_back(px[n - 1] + Vec2{std::cos(a), std::sin(a)} * h);
+  }
+  for (size_t i = n; i-- > 0;) outline.push_back(px[i] - vn[i] * h);
+  const float aStart = std::atan2(-startN.y, -startN.x);
+  for (int k = 1; k < capSegs; ++k) {
+    const float a = aStart + kPi * k / capSegs;
+    outline.push_back(px[0] + Vec2{std::cos(a), std::sin(a)} * h);
+  }
+
+  const int ni = static_cast<int>(n), m = capSegs - 1;
+  auto L = [&](int i) { return i; };
+  auto R = [&](int i) { return ni + m + (ni - 1 - i); };
+  std::vector<int> tris;
+  for (int i = 0; i + 1 < ni; ++i) tris.insert(tris.end(), {L(i), L(i + 1), R(i + 1), L(i), R(i + 1), R(i)});
+  // Caps are fans from one corner over the half circle.
+  for (int k = 0; k < m; ++k) {
+    const int a = ni + k, b = (k + 1 < m) ? ni + k + 1 : R(ni - 1);
+    tris.insert(tris.end(), {L(ni - 1), a, b});
+  }
+  const int startBase = 2 * ni + m;
+  for (int k = 0; k < m; ++k) {
+    const int a = startBase + k, b = (k + 1 < m) ? startBase + k + 1 : L(0);
+    tris.insert(tris.end(), {R(0), a, b});
+  }
+  const Color one[1] = {c};
+  FillPixels(outline, one, tris);
+}
+
+void DrawList::AddTriangles(std::span<const Vec2> positions, std::span<const Color> colors,
+                            std::span<const int> indices, const Image* texture, std::span<const Vec2> uvs) {
+  if (positions.empty() || colors.empty()) return;
+  Begin(texture);
+  const int base = static_cast<int>(vertices_.size());
+  const int n = static_cast<int>(positions.size());
+  for (int i = 0; i < n; ++i)
+    Push(ToPixels(positions[i]), colors.size() == positions.size() ? colors[i] : colors[0],
+         uvs.size() == positions.size() ? uvs[i] : Vec2{});
+  DrawCommand& cmd = commands_.back();
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (std::min({a, b, c}) < 0 || std::max({a, b, c}) >= n) continue;
+    indices_.insert(indices_.end(), {base + a, base + b, base + c});
+    cmd.indexCount += 3;
+  }
+}
+
+void DrawList::AddQuadPixels(const Image* texture, const Vec2 px[4], const Vec2 uv[4], Color c) {
+  Begin(texture);
+  const int base = static_cast<int>(vertices_.size());
+  for (int i = 0; i < 4; ++i) Push(px[i], c, uv[i]);
+  indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  commands_.back().indexCount += 6;
+}
+
+void DrawList::AddImage(const Image* image, Vec2 min, Vec2 max, Color tint, Vec2 uv0, Vec2 uv1) {
+  const Vec2 px[4] = {ToPixels({min.x, max.y}), ToPixels(max), ToPixels({max.x, min.y}), ToPixels(min)};
+  const Vec2 uv[4] = {uv0, {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y}};
+  AddQuadPixels(image, px, uv, tint);
+}
+
+void DrawList::AddRect(Vec2 min, Vec2 max, Color c) {
+  const Vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  FillLocal(p, c);
+}
+
+void DrawList::AddRect(Vec2 min, Vec2 max, const LinearGradient& g) {
+  const Vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  FillLocal(p, g);
+}
+
+void DrawList::AddRectOutline(Vec2 min, Vec2 max, Color c, float thickness) {
+  const Vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  AddPolyline(p, c, thickness, true);
+}
+
+void DrawList::AddRoundedRect(Vec2 min, Vec2 max, float radius, Color c) {
+  tmpLocal_.clear();
+  RoundedRectPoints(tmpLocal_, min, max, radius);
+  FillLocal(tmpLocal_, c);
+}
+
+void DrawList::AddRoundedRect(Vec2 min, Vec2 max, float radius, const LinearGradient& g) {
+  tmpLocal_.clear();
+  RoundedRectPoints(tmpLocal_, min, max, radius);
+  FillLocal(tmpLocal_, g);
+}
+
+void DrawList::AddRoundedRectOutline(Vec2 min, Vec2 max, float radius, Color c, float thickness) {
+  std::vector<Vec2> pts;
+  RoundedRectPoints(pts, min, max, radius);
+  AddPolyline(pts, c, thickness, true);
+}
+
+void DrawList::AddEllipse(Vec2 center, Vec2 radii, Color c) {
+  const float rPx = std::max(std::fabs(radii.x), std::fabs(radii.y)) * pixelScale_;
+  const int segs = std::max(8, Segments(rPx, 360));
+  tmpLocal_.clear();
+  ArcPoints(tmpLocal_, center, radii, 0, 360, segs);
+  tmpLocal_.pop_back();
+  FillLocal(tmpLocal_, c);
+}
+
+void DrawList::AddCircle(Vec2 center, float radius, Color c) { AddEllipse(center, {radius, radius}, c); }
+
+void DrawList::AddCircleOutline(Vec2 center, float radius, Color c, float thickness) {
+  const int segs = std::max(8, Segments(radius * pixelScale_, 360));
+  std::vector<Vec2> pts;
+  ArcPoints(pts, center, {radius, radius}, 0, 360, segs);
+  pts.pop_back();
+  AddPolyline(pts, c, thickness, true);
+}
+
+void DrawList::AddRing(Vec2 center, float innerRadius, float outerRadius, Color c, float startDeg, float endDeg) {
+  if (outerRadius < innerRadius) std::swap(innerRadius, outerRadius);
+  if (innerRadius <= 0) {
+    AddPie(center, outerRadius, startDeg, endDeg, c);
+    return;
+  }
+  const float sweep = endDeg - startDeg;
+  if (std::fabs(sweep) >= 360.0f) {
+    AddCircleOutline(center, (innerRadius + outerRadius) * 0.5f, c, outerRadius - innerRadius);
+    return;
+  }
+  const int segs = Segments(outerRadius * pixelScale_, sweep);
+  tmpLocal_.clear();
+  ArcPoints(tmpLocal_, center, {outerRadius, outerRadius}, startDeg, endDeg, segs);
+  ArcPoints(tmpLocal_, center, {innerRadius, innerRadius}, endDeg, startDeg, segs);
+  tmpPx_.clear();
+  for (Vec2 p : tmpLocal_) tmpPx_.push_back(ToPixels(p));
+  tmpTris_.clear();
+  const int inner0 = segs + 1;
+  auto I = [&](int i) { return inner0 + (segs - i); };
+  for (int i = 0; i < segs; ++i) tmpTris_.insert(tmpTris_.end(), {i, i + 1, I(i + 1), i, I(i + 1), I(i)});
+  const Color one[1] = {c};
+  FillPixels(tmpPx_, one, tmpTris_);
+}
+
+void DrawList::AddArc(Vec2 center, float radius, float startDeg, float endDeg, Color c, float thickness) {
+  const float sweep = endDeg - startDeg;
+  if (std::fabs(sweep) >= 360.0f) {
+    AddCircleOutline(center, radius, c, thickness);
+    return;
+  }
+  std::vector<Vec2> pts;
+  ArcPoints(pts, center, {radius, radius}, startDeg, endDeg, Segments(radius * pixelScale_, sweep));
+  AddPolyline(pts, c, thickness, false, true);
+}
+
+void DrawList::AddPie(Vec2 center, float radius, float startDeg, float endDeg, Color c) {
+  const float sweep = endDeg - startDeg;
+  if (std::fabs(sweep) >= 360.0f) {
+    AddCircle(center, radius, c);
+    return;
+  }
+  tmpLocal_.clear();
+  tmpLocal_.push_back(center);
+  ArcPoints(tmpLocal_, center, {radius, radius}, startDeg, endDeg, Segments(radius * pixelScale_, sweep));
+  FillLocal(tmpLocal_, c);  // a fan from the centre covers sweeps past 180 too
+}
+
+void DrawList::AddCapsule(Vec2 a, Vec2 b, float radius, Color c) {
+  const Vec2 d = b - a;
+  if (d.Length() < 1e-6f) {
+    AddCircle(a, radius, c);
+    return;
+  }
+  const float ang = std::atan2(d.y, d.x) * kRad2Deg;
+  const int segs = std::max(4, Segments(radius * pixelScale_, 180));
+  tmpLocal_.clear();
+  ArcPoints(tmpLocal_, b, {radius, radius}, ang - 90, ang + 90, segs);
+  ArcPoints(tmpLocal_, a, {radius, radius}, ang + 90, ang + 270, segs);
+  FillLocal(tmpLocal_, c);
+}
+
+void DrawList::AddLine(Vec2 a, Vec2 b, Color c, float thickness, bool roundCaps) {
+  const Vec2 p[2] = {a, b};
+  AddPolyline(p, c, thickness, false, roundCaps);
+}
+
+void DrawList::AddPolyline(std::span<const Vec2> points, Color c, float thickness, bool closed, bool roundCaps) {
+  if (points.size() < 2) return;
+  std::vector<Vec2> px;
+  px.reserve(points.size());
+  for (Vec2 p : points) px.push_back(ToPixels(p));
+  const float t = thickness * pixelScale_;
+  if (closed || !roundCaps || t < 2.0f) {
+    StrokePixels(px, c, t, closed);
+  } else {
+    ThickStrokeRound(px, c, t, true);
+  }
+}
+
+void DrawList::AddConvexPolygon(std::span<const Vec2> points, Color c) { FillLocal(points, c); }
+
+void DrawList::AddConvexPolygon(std::span<const Vec2> points, const LinearGradient& g) { FillLocal(points, g); }
+
+void DrawList::AddPolygon(std::span<const Vec2> points, Color c) {
+  if (points.size() < 3) return;
+  std::vector<Vec2> px;
+  px.reserve(points.size());
+  for (Vec2 p : points) px.push_back(ToPixels(p));
+  std::vector<int> tris;
+  Triangulate(px, tris);
+  const Color one[1] = {c};
+  FillPixels(px, one, tris);
+}
+
+std::vector<DrawCommand> DrawList::SortedCommands() const {
+  std::vector<DrawCommand> out = commands_;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DrawCommand& a, const DrawCommand& b) { return DrawsBefore(a.key, b.key); });
+  return out;
+}
+
+void Triangulate(std::span<const Vec2> poly, std::vector<int>& out) {
+  const int n = static_cast<int>(poly.size());
+  if (n < 3) return;
+  const float orient = SignedArea(poly) >= 0 ? 1.0f : -1.0f;
+  std::vector<int> v(n);
+  for (int i = 0; i < n; ++i) v[i] = i;
+  // Points on the candidate's border block it too: clipping through them would pinch the rest.
+  auto inside = [](Vec2 p, Vec2 a, Vec2 b, Vec2 c, float o) {
+    if (p == a || p == b || p == c) return false;
+    return Cross(b - a, p - a) * o >= 0 && Cross(c - b, p - b) * o >= 0 && Cross(a - c, p - c) * o >= 0;
+  };
+  int guard = 0;
+  size_t i = 0;
+  while (v.size() > 3 && guard < 4 * n * n) {
+    ++guard;
+    const size_t m = v.size();
+    const int ia = v[(i + m - 1) % m], ib = v[i % m], ic = v[(i + 1) % m];
+    const Vec2 a = poly[ia], b = poly[ib], c = poly[ic];
+    bool ear = Cross(b - a, c - b) * orient > 0;
+    for (size_t k = 0; ear && k < m; ++k) {
+      const int j = v[k];
+      if (j == ia || j == ib || j == ic) continue;
+      if (inside(poly[j], a, b, c, orient)) ear = false;
+    }
+    // A polygon with no ear left (degenerate input) is clipped anyway so the loop ends.
+    if (ear || guard > 2 * n * n) {
+      out.insert(out.end(), {ia, ib, ic});
+      v.erase(v.begin() + static_cast<long>(i % m));
+      i = i % v.size();
+    } else {
+      i = (i + 1) % m;
+    }
+  }
+  if (v.size() == 3) out.insert(out.end(), {v[0], v[1], v[2]});
+}
+
+}  // namespace tb

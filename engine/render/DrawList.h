@@ -1,0 +1,174 @@
+// DrawList: one frame's coloured (optionally textured) triangles, tagged with
+// a sort key and drawn in (layer, order, depth) order, stable for equal keys.
+//
+// Everything added is in local units, y up. The current transform (model)
+// maps local to world and the view maps world to SDL pixels (y down); points
+// are taken to pixels when added, so the anti-aliasing fringe of the vector
+// primitives is exactly one pixel wide at any zoom. Colours are straight
+// alpha and multiplied by the current tint.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace tb {
+
+class Image;
+class Font;
+struct TextStyle;
+
+/// Same layout as SDL_Vertex, so the backend hands the buffer over as is.
+struct Vertex {
+  float x, y;
+  uint8_t r, g, b, a;
+  float u, v;
+};
+
+/// Lower layer, then lower order, draws first; for equal layer and order the
+/// larger depth (farther from a camera looking down +z) draws first.
+struct SortKey {
+  int layer = 0;
+  int order = 0;
+  float depth = 0;
+  constexpr bool operator==(const SortKey&) const = default;
+};
+bool DrawsBefore(const SortKey& a, const SortKey& b);
+
+struct DrawCommand {
+  SortKey key;
+  const Image* texture = nullptr;
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+  uint32_t seq = 0;  // insertion order, the tie-break
+};
+
+/// Colour ramp along the segment from -> to (local units), clamped at both ends.
+struct LinearGradient {
+  Vec2 from, to;
+  Color a, b;
+  Color At(Vec2 p) const;
+  /// a at the bottom edge, b at the top edge of [min, max].
+  static LinearGradient Vertical(Vec2 min, Vec2 max, Color bottom, Color top) {
+    return {{min.x, min.y}, {min.x, max.y}, bottom, top};
+  }
+  static LinearGradient Horizontal(Vec2 min, Vec2 max, Color left, Color right) {
+    return {{min.x, min.y}, {max.x, min.y}, left, right};
+  }
+};
+
+class DrawList {
+ public:
+  DrawList();
+
+  /// Drops all geometry and resets transform, tint and key (the view stays).
+  void Clear();
+
+  // --- state -------------------------------------------------------------
+  void SetView(const Mat4& view);
+  const Mat4& view() const { return view_; }
+  void SetTransform(const Mat4& model);
+  const Mat4& transform() const { return model_; }
+  /// Multiplies the current transform by m; undo with PopTransform.
+  void PushTransform(const Mat4& m);
+  void PopTransform();
+  void SetTint(Color c) { tint_ = c; }
+  Color tint() const { return tint_; }
+  void PushTint(Color c);
+  void PopTint();
+  void SetSortKey(SortKey k) { key_ = k; }
+  const SortKey& sortKey() const { return key_; }
+  /// Pixels per local unit under the current transform and view (geometric mean of the axes).
+  float PixelScale() const { return pixelScale_; }
+  /// Local point to SDL pixels.
+  Vec2 ToPixels(Vec2 local) const;
+
+  // --- raw geometry --------------------------------------------------------
+  /// Triangles in local units; colors and uvs have one entry per position (or colors one for all).
+  void AddTriangles(std::span<const Vec2> positions, std::span<const Color> colors, std::span<const int> indices,
+                    const Image* texture = nullptr, std::span<const Vec2> uvs = {});
+  /// Textured quad; uv (0,0) is the image's top-left, drawn at (min.x, max.y).
+  void AddImage(const Image* image, Vec2 min, Vec2 max, Color tint = Color::White(), Vec2 uv0 = {0, 0},
+                Vec2 uv1 = {1, 1});
+  /// Quad given by its four corners in pixels (already transformed), for text and particles.
+  void AddQuadPixels(const Image* texture, const Vec2 px[4], const Vec2 uv[4], Color c);
+
+  // --- anti-aliased vector primitives (local units, angles in degrees CCW from +x) ---
+  void AddRect(Vec2 min, Vec2 max, Color c);
+  void AddRect(Vec2 min, Vec2 max, const LinearGradient& g);
+  void AddRectOutline(Vec2 min, Vec2 max, Color c, float thickness);
+  void AddRoundedRect(Vec2 min, Vec2 max, float radius, Color c);
+  void AddRoundedRect(Vec2 min, Vec2 max, float radius, const LinearGradient& g);
+  void AddRoundedRectOutline(Vec2 min, Vec2 max, float radius, Color c, float thickness);
+  void AddCircle(Vec2 center, float radius, Color c);
+  void AddCircleOutline(Vec2 center, float radius, Color c, float thickness);
+  void AddEllipse(Vec2 center, Vec2 radii, Color c);
+  /// Band between two radii; a full ring when the sweep is 360 degrees.
+  void AddRing(Vec2 center, float innerRadius, float outerRadius, Color c, float startDeg = 0, float endDeg = 360);
+  /// Stroked arc with round caps.
+  void AddArc(Vec2 center, float radius, float startDeg, float endDeg, Color c, float thickness);
+  /// Sector ("pie slice") of a disc.
+  void AddPie(Vec2 center, float radius, float startDeg, float endDeg, Color c);
+  void AddCapsule(Vec2 a, Vec2 b, float radius, Color c);
+  void AddLine(Vec2 a, Vec2 b, Color c, float thickness, bool roundCaps = true);
+  /// Thick polyline; open ones get round caps when asked, closed ones are a loop.
+  void AddPolyline(std::span<const Vec2> points, Color c, float thickness, bool closed = false, bool roundCaps = true);
+  void AddConvexPolygon(std::span<const Vec2> points, Color c);
+  void AddConvexPolygon(std::span<const Vec2> points, const LinearGradient& g);
+  /// Simple (non self-intersecting) polygon, concave allowed; ear clipping.
+  void AddPolygon(std::span<const Vec2> points, Color c);
+  void AddPolygonOutline(std::span<const Vec2> points, Color c, float thickness) {
+    AddPolyline(points, c, thickness, true);
+  }
+
+  // --- text (engine/render/Text.cpp) ---------------------------------------
+  /// Draws text with its anchor at pos; returns the advance box size in local units.
+  Vec2 AddText(Font& font, std::string_view text, Vec2 pos, const TextStyle& style);
+
+  // --- pixel-space building blocks (public for particles and custom effects) ---
+  /// Fills a polygon given in pixels with a 1-px fringe; tris index into px (a fan when empty).
+  void FillPixels(std::span<const Vec2> px, std::span<const Color> colors, std::span<const int> tris = {});
+  /// Strokes a polyline given in pixels (butt ends), thickness in pixels.
+  void StrokePixels(std::span<const Vec2> px, Color c, float thickness, bool closed);
+
+  // --- results -------------------------------------------------------------
+  const std::vector<Vertex>& vertices() const { return vertices_; }
+  const std::vector<int>& indices() const { return indices_; }
+  const std::vector<DrawCommand>& commands() const { return commands_; }
+  /// Commands in draw order.
+  std::vector<DrawCommand> SortedCommands() const;
+  size_t triangleCount() const { return indices_.size() / 3; }
+
+ private:
+  void UpdateCombined();
+  void Begin(const Image* texture);  // opens or continues the command for (key_, texture)
+  int Push(Vec2 px, Color c, Vec2 uv = {});
+  int Segments(float radiusPx, float sweepDeg) const;
+  void ArcPoints(std::vector<Vec2>& out, Vec2 center, Vec2 radii, float startDeg, float endDeg, int segs) const;
+  void RoundedRectPoints(std::vector<Vec2>& out, Vec2 min, Vec2 max, float radius) const;
+  void FillLocal(std::span<const Vec2> local, Color c);
+  void FillLocal(std::span<const Vec2> local, const LinearGradient& g);
+  void ThickStrokeRound(std::span<const Vec2> px, Color c, float thickness, bool roundCaps);
+
+  Mat4 view_, model_, combined_;
+  float pixelScale_ = 1;
+  std::vector<Mat4> modelStack_;
+  Color tint_;
+  std::vector<Color> tintStack_;
+  SortKey key_;
+  std::vector<Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<DrawCommand> commands_;
+  // Scratch buffers reused between calls.
+  std::vector<Vec2> tmpLocal_, tmpPx_;
+  std::vector<Color> tmpColors_;
+  std::vector<int> tmpTris_;
+};
+
+/// Ear-clipping triangulation of a simple polygon; appends index triples into out.
+void Triangulate(std::span<const Vec2> polygon, std::vector<int>& out);
+
+}  // namespace tb

@@ -1,0 +1,39 @@
+#include "engine/render/Image.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace tb {
+
+namespace {
+std::atomic<uint64_t> nextImageId{1};
+}
+
+Image::Image(int width, int height)
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      id_(nextImageId++),
+      pixels_(static_cast<size_t>(width_) * height_ * 4, 0) {}
+
+void Image::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  const Rgba8 p = ToRgba8(c);
+  uint8_t* d = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  d[0] = p.r;
+  d[1] = p.g;
+  d[2] = p.b;
+  d[3] = p.a;
+}
+
+void Image::Fill(Color c) {
+  const Rgba8 p = ToRgba8(c);
+  for (size_t i = 0; i < pixels_.size(); i += 4) {
+    pixels_[i] = p.r;
+    pixels_[i + 1] = p.g;
+    pixels_[i + 2] = p.b;
+    pixels_[i + 3] = p.a;
+  }
+  MarkDirty();
+}
+
+}  // namespace tb

@@ -1,0 +1,121 @@
+// Canvas, rect layout and opacity groups.
+//
+// A Canvas node is the root of a UI tree drawn over the world. Its size is the
+// 1080 x 1920 reference expanded along the screen's longer side (CanvasMath.h);
+// canvas units have the origin at the centre and y up. Canvases draw in
+// ascending sortingOrder: the screen layer, the popup layer and the top block
+// layer are three canvases (CreateUiLayers).
+//
+// RectTransform places a node inside its parent's rectangle by anchors, pivot,
+// anchoredPosition and sizeDelta. The node's own transform carries the pivot
+// point, so rotation, scale and the tweens that move or scale nodes work on UI
+// as on anything else: a change of the node's local position is folded back
+// into anchoredPosition at the next layout pass.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
+#include "engine/ui/CanvasMath.h"
+
+namespace tb {
+
+class RectTransform;
+
+class Canvas : public Component {
+  TB_COMPONENT(Canvas)
+public:
+  Vec2 referenceResolution = kReferenceResolution;
+  /// Higher draws later (in front) and is hit first.
+  int sortingOrder = 0;
+
+  /// Canvas size for the current screen, canvas units.
+  Vec2 size() const;
+  /// Screen pixels per canvas unit.
+  float scaleFactor() const;
+  Vec2 ScreenToCanvas(Vec2 screenPoint) const;
+  Vec2 CanvasToScreen(Vec2 canvasPoint) const;
+  /// Canvas units to SDL pixels (origin top-left, y down), the view a draw list
+  /// takes.
+  Mat4 CanvasToPixels() const;
+};
+
+class RectTransform : public Component {
+  TB_COMPONENT(RectTransform)
+public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{};
+  Vec2 sizeDelta{100, 100};
+
+  /// Own rectangle in local units (origin at the pivot).
+  Rect rect() const;
+  Vec2 size() const { return rect().size(); }
+  /// The nearest canvas at or above this node.
+  Canvas *canvas() const;
+  RectTransform *parentRect() const;
+  /// Local units of this node to canvas units (node transforms up to the
+  /// canvas).
+  Mat4 LocalToCanvas() const;
+  /// Bounding box of the rectangle in canvas units.
+  Rect CanvasRect() const;
+
+  /// Anchors at both corners of the parent and no size of its own: fills the
+  /// parent.
+  void Stretch();
+  void SetAnchors(Vec2 min, Vec2 max) {
+    anchorMin = min;
+    anchorMax = max;
+  }
+  /// Writes anchoredPosition into the node's local position, first keeping any
+  /// move made on the node.
+  void ApplyLayout();
+
+private:
+  Vec2 written_{};
+  bool hasWritten_ = false;
+};
+
+/// Opacity and interaction switch for a subtree; alpha multiplies down the
+/// tree.
+class CanvasGroup : public Component {
+  TB_COMPONENT(CanvasGroup)
+public:
+  float alpha = 1;
+  /// Controls below respond to presses.
+  bool interactable = true;
+  /// Graphics below can be hit; false lets taps fall through to what lies
+  /// behind.
+  bool blocksRaycasts = true;
+};
+
+/// Clips drawing and hits of the node's children to its rectangle.
+class RectMask : public Component {
+  TB_COMPONENT(RectMask)
+};
+
+/// A node with a RectTransform, under `parent` (or a root of the active scene).
+Node *CreateUiNode(std::string name, Node *parent = nullptr);
+RectTransform *GetRect(Node *node);
+/// A root node with a Canvas, its RectTransform and a CanvasGroup.
+Canvas *CreateCanvas(std::string name, int sortingOrder,
+                     Node *parent = nullptr);
+
+/// The three layers of a screen: screens, popups, and the topmost block layer.
+struct UiLayers {
+  static constexpr int kScreens = 0;
+  static constexpr int kPopups = 100;
+  static constexpr int kBlock = 200;
+  Canvas *screens = nullptr;
+  Canvas *popups = nullptr;
+  Canvas *block = nullptr;
+  CanvasGroup *screensGroup = nullptr;
+  CanvasGroup *popupsGroup = nullptr;
+  CanvasGroup *blockGroup = nullptr;
+};
+UiLayers CreateUiLayers(Node *parent = nullptr);
+
+} // namespace tb

@@ -1,0 +1,104 @@
+#include "engine/ui/UiDraw.h"
+
+#include <algorithm>
+
+#include "engine/core/Node.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiTree.h"
+
+namespace tb {
+
+namespace {
+
+void DrawCanvases(const std::vector<Canvas *> &canvases, UiDrawSink &sink) {
+  for (Canvas *c : canvases) {
+    sink.BeginCanvas(*c, c->CanvasToPixels());
+    UiWalk walk;
+    walk.visualScale = true;
+    walk.onNode = [&](const UiNodeState &st) {
+      if (st.alpha <= 0)
+        return;
+      for (Graphic *g : st.node->GetComponents<Graphic>()) {
+        if (!g->enabled())
+          continue;
+        sink.SetTransform(st.toCanvas);
+        g->Draw(sink, g->DrawRect(), st.toCanvas, st.alpha);
+      }
+    };
+    walk.pushClip = [&](const Rect &r) { sink.PushClip(r); };
+    walk.popClip = [&] { sink.PopClip(); };
+    WalkCanvas(*c, walk);
+    sink.EndCanvas();
+  }
+}
+
+} // namespace
+
+void DrawUi(Scene &scene, UiDrawSink &sink) {
+  DrawCanvases(CollectCanvases(&scene), sink);
+}
+void DrawUi(UiDrawSink &sink) { DrawCanvases(CollectCanvases(), sink); }
+
+void UiDrawRecorder::BeginCanvas(const Canvas &canvas, const Mat4 &) {
+  order_ = canvas.sortingOrder;
+}
+
+Rect UiDrawRecorder::ToCanvas(const Rect &r) const {
+  const Vec2 corners[4] = {
+      r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  Rect out{{1e30f, 1e30f}, {-1e30f, -1e30f}};
+  for (Vec2 c : corners) {
+    const Vec2 p = m_.MultiplyPoint({c, 0}).xy();
+    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
+    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
+  }
+  return out;
+}
+
+void UiDrawRecorder::FillRoundedRect(const Rect &r, float radius, Color c) {
+  items.push_back({Kind::Fill, ToCanvas(r), c, radius, {}, {}, {}, order_});
+}
+
+void UiDrawRecorder::StrokeRoundedRect(const Rect &r, float radius, Color c,
+                                       float) {
+  items.push_back({Kind::Stroke, ToCanvas(r), c, radius, {}, {}, {}, order_});
+}
+
+void UiDrawRecorder::FillRadial(const RadialFillShape &s, Color c) {
+  Item it{Kind::Radial, ToCanvas(s.rect), c, s.cornerRadius, {}, {}, {},
+          order_};
+  for (Vec2 p : s.polygon)
+    it.polygon.push_back(m_.MultiplyPoint({p, 0}).xy());
+  items.push_back(std::move(it));
+}
+
+void UiDrawRecorder::DrawText(const TextDraw &t) {
+  Item it{Kind::Text,
+          ToCanvas(t.rect),
+          t.runs.empty() ? Color{} : t.runs.front().color,
+          0,
+          {},
+          t.runs,
+          {},
+          order_};
+  for (const auto &r : t.runs)
+    it.text += r.text;
+  items.push_back(std::move(it));
+}
+
+void UiDrawRecorder::PushClip(const Rect &r) {
+  items.push_back({Kind::PushClip, r, {}, 0, {}, {}, {}, order_});
+}
+void UiDrawRecorder::PopClip() {
+  items.push_back({Kind::PopClip, {}, {}, 0, {}, {}, {}, order_});
+}
+
+const UiDrawRecorder::Item *UiDrawRecorder::FindText(std::string_view s) const {
+  for (const auto &it : items)
+    if (it.kind == Kind::Text && it.text == s)
+      return &it;
+  return nullptr;
+}
+
+} // namespace tb

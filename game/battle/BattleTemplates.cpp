@@ -1,0 +1,110 @@
+#include "game/battle/BattleTemplates.h"
+
+#include <string>
+
+#include "game/actors/BossChallenge.h"
+#include "game/actors/ChallengeEnemy.h"
+#include "game/actors/ChallengePlayer.h"
+#include "game/battle/BattleLayers.h"
+#include "game/battle/BattlePicture.h"
+#include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/ChallengeFloor.h"
+#include "game/battle/ChallengeLevelManager.h"
+#include "game/battle/ChallengeWall.h"
+#include "game/battle/FallFloor.h"
+#include "game/battle/OrthoCamera.h"
+
+namespace tb {
+
+namespace {
+
+Node* HiddenChild(const char* name, Node* parent) {
+  Node* n = CreateNode(name, parent);
+  n->SetActive(false);
+  return n;
+}
+
+ChallengeFloor* MakeFloor(const char* name, Node* root, bool blocked) {
+  Node* n = CreateNode(name, root);
+  auto* floor = n->AddComponent<ChallengeFloor>();
+  floor->rend = n->AddComponent<BattlePicture>();
+  floor->rend->color = blocked ? Color::Hex(0x5A5A66) : Color::Hex(0xE8D9B8);
+  floor->hightLight = HiddenChild("HightLight", n);
+  floor->target = HiddenChild("Target", n);
+  floor->isBlocked = blocked;
+  return floor;
+}
+
+ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
+  const float pitch = 1.425f, thickness = 0.15f;
+  Node* n = CreateNode(name, root);
+  n->layer = BattleLayers::Wall;
+  auto* wall = n->AddComponent<ChallengeWall>();
+  wall->wallType = type;
+  wall->size = type == WALLTYPE::X ? Vec2{pitch, thickness} : Vec2{thickness, pitch};
+  wall->rend = n->AddComponent<BattlePicture>();
+  wall->rend->color = Color::Hex(0x8A6A4A);
+  wall->hightlight = HiddenChild("Hightlight", n);
+  wall->recommend = HiddenChild("Recommend", n);
+  if (type == WALLTYPE::X) {
+    Node* piece = HiddenChild("FallFloor", n);
+    piece->layer = BattleLayers::Ground;
+    piece->AddComponent<FallFloor>()->size = {pitch, 0.1f};
+    wall->fallFloor = piece;
+  }
+  return wall;
+}
+
+template <class T = ChallengeEnemy>
+T* MakeOccupant(const std::string& name, Node* root, OppositeType kind) {
+  Node* n = CreateNode(name, root);
+  auto* e = n->AddComponent<T>();
+  e->enemyType = kind;
+  e->rightLocalPos = BattleTemplates::OccupantRight;
+  e->upLocalPos = BattleTemplates::OccupantUp;
+  return e;
+}
+
+}  // namespace
+
+Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bossCount) {
+  Node* root = CreateNode(RootName);
+  root->SetActive(false);
+
+  b.floorTemplate = MakeFloor("Floor", root, false);
+  b.blockedFloorTemplate = MakeFloor("BlockedFloor", root, true);
+  b.xWallTemplate = MakeWall("XWall", root, WALLTYPE::X);
+  b.yWallTemplate = MakeWall("YWall", root, WALLTYPE::Y);
+  b.playerTemplate = CreateNode("Player", root)->AddComponent<ChallengePlayer>();
+
+  b.stickTemplate = MakeOccupant("Stick", root, OppositeType::STICK);
+  b.weaponTemplate = MakeOccupant<WeaponChallenge>("Weapon", root, OppositeType::WEAPON);
+  b.weaponAdTemplate = MakeOccupant<WeaponAdChallenge>("WeaponAd", root, OppositeType::WEAPON_AD);
+  b.stickSkinTemplate = MakeOccupant("StickSkin", root, OppositeType::STICK_SKIN);
+  b.obsTemplate = MakeOccupant("Obstacle", root, OppositeType::OBSTACLE);
+  b.divObsTemplate = MakeOccupant("DivObstacle", root, OppositeType::DIV_OBS);
+  b.itemTemplate = MakeOccupant("Item", root, OppositeType::ITEM);
+  b.treasureTemplate = MakeOccupant<TreasureChallenge>("Treasure", root, OppositeType::TREASURE);
+  b.girlTemplate = MakeOccupant<GirlChallenge>("Girl", root, OppositeType::GIRL);
+  b.diamondTemplate = MakeOccupant<DiamondChallenge>("Diamond", root, OppositeType::DIAMOND);
+  b.monsterTemplates.clear();
+  for (int i = 0; i < monsterCount; ++i)
+    b.monsterTemplates.push_back(MakeOccupant("Monster " + std::to_string(i), root, OppositeType::MONSTER));
+  b.bossTemplates.clear();
+  for (int i = 0; i < bossCount; ++i)
+    b.bossTemplates.push_back(CreateNode("Boss " + std::to_string(i), root)->AddComponent<BossChallenge>());
+  return root;
+}
+
+ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount) {
+  CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
+  OrthoCamera::CreateMain();
+  auto* builder = CreateNode("ChallengeLevelManager")->AddComponent<ChallengeLevelManager>();
+  builder->floorAboveAll = CreateNode("FloorAboveAll");
+  builder->ground = CreateNode("Ground");
+  builder->ground->layer = BattleLayers::Ground;
+  Create(*builder, monsterCount, bossCount);
+  return builder;
+}
+
+}  // namespace tb

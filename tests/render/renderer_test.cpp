@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/render/Camera2D.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Font.h"
+#include "engine/render/Image.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/VectorSprite.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace tb {
+namespace {
+
+constexpr Color kSky = Color::Hex(0x8FD3FF);
+constexpr Color kRed = Color::Hex(0xFF0000);
+
+bool Near(Color a, Color b, float tol = 2.5f / 255) {
+  return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+}
+
+// 200 x 200 headless frame seen through a camera of 10 x 10 world units (20 px per unit).
+class SoftwareFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderer = Renderer::CreateHeadless(200, 200);
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetClearColor(kSky);
+    camera.SetViewport(200, 200);
+    camera.orthographicSize = 5;
+    list.SetView(camera.ViewMatrix());
+  }
+  void Render() {
+    renderer->Clear();
+    renderer->Submit(list);
+  }
+  Color At(Vec2 world) {
+    const Vec2 s = camera.WorldToScreen(world);
+    return renderer->ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+
+  std::unique_ptr<Renderer> renderer;
+  Camera2D camera;
+  DrawList list;
+};
+
+TEST_F(SoftwareFrame, FilledCircleIsRedInsideClearOutsideAndBlendedAtTheEdge) {
+  list.AddCircle({0, 0}, 2, kRed);  // 40 px radius around pixel (100, 100)
+  Render();
+  EXPECT_TRUE(Near(renderer->ReadPixel(100, 100), kRed));
+  EXPECT_TRUE(Near(renderer->ReadPixel(100, 100 - 35), kRed));
+  EXPECT_TRUE(Near(renderer->ReadPixel(10, 10), kSky));
+  EXPECT_TRUE(Near(renderer->ReadPixel(100, 100 - 45), kSky));
+  // Along the 45 degree diagonal the rim crosses pixels part way: some of them blend.
+  int blended = 0;
+  for (int d = 24; d <= 34; ++d) {
+    const Color c = renderer->ReadPixel(100 + d, 100 + d);
+    if (!Near(c, kRed, 0.05f) && !Near(c, kSky, 0.05f) && c.r > kSky.r && c.b < kSky.b) ++blended;
+  }
+  EXPECT_GE(blended, 1);
+}
+
+TEST_F(SoftwareFrame, SortKeysDecideWhatEndsOnTop) {
+  list.SetSortKey({1, 0, 0});
+  list.AddRect({-1, -1}, {1, 1}, Color::Hex(0x00FF00));
+  list.SetSortKey({0, 0, 0});
+  list.AddRect({-2, -2}, {2, 2}, kRed);  // added later but on a lower layer
+  Render();
+  EXPECT_TRUE(Near(At({0, 0}), Color::Hex(0x00FF00)));
+  EXPECT_TRUE(Near(At({1.5f, 1.5f}), kRed));
+}
+
+TEST_F(SoftwareFrame, PrimitivesLandWhereTheyAreDrawn) {
+  const Color green = Color::Hex(0x22CC44), blue = Color::Hex(0x2244FF), gold = Color::Hex(0xFFCC00);
+  list.AddRoundedRect({-4.5f, 2}, {-1.5f, 4.5f}, 0.6f, green);
+  list.AddRing({2.5f, 3}, 1.0f, 1.8f, blue);
+  list.AddCapsule({-4, -1}, {-1, -1}, 0.5f, gold);
+  const Vec2 l[] = {{1, -4}, {4, -4}, {4, -3}, {2, -3}, {2, -1}, {1, -1}};
+  list.AddPolygon(l, kRed);
+  const Vec2 zig[] = {{-4, -4}, {-3, -2.5f}, {-2, -4}};
+  list.AddPolyline(zig, Color::Black(), 0.3f);
+  Render();
+  EXPECT_TRUE(Near(At({-3, 3.2f}), green));
+  EXPECT_TRUE(Near(At({-4.45f, 4.45f}), kSky)) << "rounded corner is cut";
+  EXPECT_TRUE(Near(At({2.5f + 1.4f, 3}), blue));
+  EXPECT_TRUE(Near(At({2.5f, 3}), kSky)) << "ring has a hole";
+  EXPECT_TRUE(Near(At({-4.3f, -1}), gold)) << "round cap";
+  EXPECT_TRUE(Near(At({1.5f, -2}), kRed));
+  EXPECT_TRUE(Near(At({3, -2}), kSky)) << "concave notch stays empty";
+  EXPECT_TRUE(Near(At({-3, -2.6f}), Color::Black()));
+}
+
+TEST_F(SoftwareFrame, VectorSpriteReplaysUnderTransformAndTint) {
+  auto coin = std::make_shared<VectorSprite>();
+  coin->Circle({0, 0}, 1, Color::White()).Rect({-0.2f, -0.6f}, {0.2f, 0.6f}, Color(0.5f, 0.5f, 0.5f));
+  SpriteLibrary::Register("test-coin", coin);
+  auto found = SpriteLibrary::Find("test-coin");
+  ASSERT_EQ(found, coin);
+  found->Draw(list, Mat4::TRS({3, 0, 0}, {}, {1.5f, 1.5f, 1}), kRed);
+  Render();
+  EXPECT_TRUE(Near(At({3 + 1.2f, 0}), kRed)) << "scaled to 1.5 units, tinted";
+  EXPECT_TRUE(Near(At({3, 0}), Color(0.5f, 0, 0)));
+  EXPECT_TRUE(Near(At({0, 0}), kSky));
+  EXPECT_NEAR(coin->bounds().max.x, 1, 1e-5);
+  SpriteLibrary::Clear();
+}
+
+TEST_F(SoftwareFrame, TextInksInsideItsMeasuredBounds) {
+  Font* font = Font::Get(FontFace::Black);
+  ASSERT_NE(font, nullptr);
+  TextStyle style;
+  style.size = 1.5f;
+  style.color = Color::White();
+  style.outlineWidth = 0.1f;
+  style.outlineColor = Color::Black();
+  const Vec2 anchor{0, 1};
+  list.AddText(*font, "1234", anchor, style);
+  style.align = TextAlign::Left;
+  style.vAlign = TextVAlign::Top;
+  list.AddText(*font, "<color=#FF0000>9</color>", {-4.5f, -2}, style);
+  Render();
+
+  TextStyle centred = style;
+  centred.align = TextAlign::Center;
+  centred.vAlign = TextVAlign::Middle;
+  const Bounds2D box = font->Bounds("1234", anchor, centred);
+  EXPECT_GT(box.size().x, 3.0f);
+  int inked = 0, outside = 0, white = 0;
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(renderer->ReadPixels(px));
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* p = &px[(y * 200 + x) * 4];
+      const Color c{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+      const Vec2 w = camera.ScreenToWorld({x + 0.5f, y + 0.5f});
+      if (w.y < -1) continue;  // the second text
+      if (Near(c, kSky)) continue;
+      ++inked;
+      if (Near(c, Color::White(), 0.05f)) ++white;
+      if (!box.Contains(w)) ++outside;
+    }
+  EXPECT_GT(inked, 300);
+  EXPECT_GT(white, 100) << "fill over the outline";
+  EXPECT_EQ(outside, 0);
+
+  // The colour tag tints the glyph: a red pixel exists below the first line.
+  int red = 0;
+  for (int y = 110; y < 200; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (Near(renderer->ReadPixel(x, y), kRed, 0.05f)) ++red;
+  EXPECT_GT(red, 20);
+}
+
+TEST(Font, LayoutAlignsLinesAndWraps) {
+  Font* font = Font::Get(FontFace::Bold);
+  ASSERT_NE(font, nullptr);
+  TextStyle s;
+  s.size = 1;
+  const Vec2 one = font->Measure("88", s);
+  const Vec2 two = font->Measure("88\n88", s);
+  EXPECT_NEAR(two.x, one.x, 1e-4);
+  EXPECT_NEAR(two.y - one.y, font->lineSkip(1), 1e-4);
+  EXPECT_NEAR(font->Measure("<color=#00FF00>88</color>", s).x, one.x, 1e-4) << "tags take no room";
+
+  s.maxWidth = one.x * 2.5f;
+  const Vec2 wrapped = font->Measure("88 88 88 88", s);
+  EXPECT_LE(wrapped.x, s.maxWidth);
+  EXPECT_NEAR(wrapped.y, two.y, 1e-4) << "two lines";
+
+  Font::Layout l;
+  s.maxWidth = 0;
+  s.align = TextAlign::Right;
+  font->LayoutText("8", s, l);
+  EXPECT_NEAR(l.box.max.x, 0, 1e-4);
+  s.align = TextAlign::Left;
+  s.vAlign = TextVAlign::Top;
+  font->LayoutText("8", s, l);
+  EXPECT_NEAR(l.box.min.x, 0, 1e-4);
+  EXPECT_NEAR(l.box.max.y, 0, 1e-4);
+}
+
+TEST(Renderer, ScreenshotWritesAReadablePng) {
+  auto r = Renderer::CreateHeadless(64, 48);
+  ASSERT_NE(r, nullptr);
+  r->SetClearColor(Color::Hex(0x336699));
+  r->Clear();
+  DrawList dl;
+  dl.AddRect({0, 0}, {32, 48}, Color::Hex(0xFFFFFF));  // identity view: pixels
+  r->Submit(dl);
+  const auto path = std::filesystem::temp_directory_path() / "tb_render_screenshot_test.png";
+  ASSERT_TRUE(r->Screenshot(path.string()));
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(data[(10 * 64 + 10) * 4 + 0], 255);
+  EXPECT_EQ(data[(10 * 64 + 50) * 4 + 0], 0x33);
+  EXPECT_EQ(data[(10 * 64 + 50) * 4 + 2], 0x99);
+  stbi_image_free(data);
+  std::filesystem::remove(path);
+}
+
+TEST(Renderer, TextureCacheReuploadsOnlyChangedImages) {
+  auto r = Renderer::CreateHeadless(8, 8);
+  Image img(2, 2);
+  img.Fill(Color::White());
+  SDL_Texture* t = r->TextureFor(img);
+  EXPECT_EQ(r->TextureFor(img), t);
+  img.SetPixel(0, 0, kRed);
+  img.MarkDirty();
+  EXPECT_EQ(r->TextureFor(img), t) << "same texture, new pixels";
+  EXPECT_EQ(r->cachedTextureCount(), 1u);
+}
+
+TEST(Particles, BurstIsReproducibleAndDiesOut) {
+  EmitterSettings s;
+  s.burstCount = 30;
+  s.lifetimeMin = 0.2f;
+  s.lifetimeMax = 0.5f;
+  s.gravity = {0, -10};
+  ParticleEmitter a(s, 42), b(s, 42);
+  a.position = b.position = {1, 2};
+  a.Play();
+  b.Play();
+  EXPECT_EQ(a.particleCount(), 30u);
+  for (int i = 0; i < 6; ++i) {
+    a.Update(1 / 60.0f);
+    b.Update(1 / 60.0f);
+  }
+  ASSERT_EQ(a.particleCount(), b.particleCount());
+  for (size_t i = 0; i < a.particleCount(); ++i) EXPECT_EQ(a.particles()[i].position, b.particles()[i].position);
+  DrawList dl;
+  a.Draw(dl);
+  EXPECT_GT(dl.triangleCount(), 0u);
+  for (int i = 0; i < 60; ++i) a.Update(1 / 60.0f);
+  EXPECT_EQ(a.particleCount(), 0u);
+  EXPECT_FALSE(a.isAlive());
+}
+
+TEST(Particles, ContinuousEmissionFollowsTheRateAndCurvesShapeLife) {
+  EmitterSettings s;
+  s.rate = 60;
+  s.duration = 1;
+  s.loop = true;
+  s.lifetimeMin = s.lifetimeMax = 10;
+  ParticleEmitter e(s, 1);
+  e.Play();
+  for (int i = 0; i < 30; ++i) e.Update(1 / 60.0f);
+  EXPECT_NEAR(static_cast<int>(e.particleCount()), 30, 1);
+  e.Stop();
+  e.Update(1 / 60.0f);
+  EXPECT_NEAR(static_cast<int>(e.particleCount()), 30, 1);
+
+  const Curve c{{{0, 0}, {0.5f, 1}, {1, 0.25f}}};
+  EXPECT_FLOAT_EQ(c.Evaluate(-1), 0);
+  EXPECT_FLOAT_EQ(c.Evaluate(0.25f), 0.5f);
+  EXPECT_FLOAT_EQ(c.Evaluate(0.75f), 0.625f);
+  EXPECT_FLOAT_EQ(c.Evaluate(2), 0.25f);
+}
+
+}  // namespace
+}  // namespace tb
