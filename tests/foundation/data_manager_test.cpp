@@ -120,7 +120,7 @@ TEST_F(DataManagerTest, DateTimesBeforeTheOriginAreStoredNegativeAndRestored) {
 TEST_F(DataManagerTest, GrownCataloguesAppendLockedEntries) {
   auto m = Launch(At(2024, 3, 5));
   m->dataSaved->listHeadUnlocked[2] = true;
-  m->dataSaved->listBodyUnlocked = {true, true, false};  // a save from an older, shorter catalogue... grown below
+  m->dataSaved->listBodyUnlocked = {true, true, false};
   m->SaveData();
   auto grown = Launch(At(2024, 3, 6), /*heads=*/5, /*bodies=*/2);
   EXPECT_EQ(grown->dataSaved->listHeadUnlocked, (std::vector<bool>{true, false, true, false, false}));
