@@ -126,7 +126,8 @@ void RoutineScheduler::ResumeEntry(size_t index) {
   h.promise().wait = WaitState{};
   h.resume();
   current_ = saved;
-  Entry* e = Find(id);
+  // Nothing is reaped while a routine runs, so the entry is still at its index (Find is the fallback).
+  Entry* e = index < entries_.size() && entries_[index].id == id ? &entries_[index] : Find(id);
   if (!e) return;
   e->running = false;
   if (!e->handle.done()) return;

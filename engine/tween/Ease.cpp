@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 namespace tb::tween {
@@ -34,11 +33,10 @@ float ElasticPhase(float amplitude, float period) {
 }
 
 constexpr std::array<std::string_view, static_cast<size_t>(Ease::Count)> kNames = {
-    "Linear",    "InSine",     "OutSine",      "InOutSine", "InQuad",    "OutQuad",      "InOutQuad",
-    "InCubic",   "OutCubic",   "InOutCubic",   "InQuart",   "OutQuart",  "InOutQuart",   "InQuint",
-    "OutQuint",  "InOutQuint", "InExpo",       "OutExpo",   "InOutExpo", "InCirc",       "OutCirc",
-    "InOutCirc", "InElastic",  "OutElastic",   "InOutElastic", "InBack", "OutBack",      "InOutBack",
-    "InBounce",  "OutBounce",  "InOutBounce",
+    "Linear",       "InSine",     "OutSine",   "InOutSine", "InQuad",     "OutQuad",   "InOutQuad",   "InCubic",
+    "OutCubic",     "InOutCubic", "InQuart",   "OutQuart",  "InOutQuart", "InQuint",   "OutQuint",    "InOutQuint",
+    "InExpo",       "OutExpo",    "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc", "InElastic",   "OutElastic",
+    "InOutElastic", "InBack",     "OutBack",   "InOutBack", "InBounce",   "OutBounce", "InOutBounce",
 };
 
 }  // namespace
@@ -104,8 +102,7 @@ float Evaluate(Ease ease, float t, float param, float period) {
     case Ease::OutCirc:
       return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::InOutCirc:
-      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
-                      : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
+      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
     case Ease::InElastic: {
       const float a = std::max(1.0f, param > 0 ? param : 1.0f), p = period > 0 ? period : 0.3f;
       const float ph = ElasticPhase(a, p);
@@ -218,7 +215,8 @@ bool Curve::FromJson(const nlohmann::json& j, Curve& out, std::string* error) {
     keysJson = &*it;
     base = "/keys";
   }
-  if (!keysJson->is_array() || keysJson->empty()) return Fail(error, base.empty() ? "/" : base, "expected a non-empty array of keys");
+  if (!keysJson->is_array() || keysJson->empty())
+    return Fail(error, base.empty() ? "/" : base, "expected a non-empty array of keys");
 
   std::vector<Key> keys;
   std::vector<bool> hasTangents;

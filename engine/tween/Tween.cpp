@@ -1,8 +1,8 @@
 #include "engine/tween/Tween.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Node.h"
@@ -84,8 +84,8 @@ Slot& FnTween(Kind kind, float duration, uint32_t& index) {
 
 // ---- Settings and controls ----
 
-#define TB_SLOT(...)                                     \
-  Slot* s = M().Resolve(index_, generation_);            \
+#define TB_SLOT(...)                          \
+  Slot* s = M().Resolve(index_, generation_); \
   if (!s) return __VA_ARGS__
 
 template <class Self>
@@ -180,12 +180,12 @@ Self& TweenApi<Self>::SetSpeed(float speed) {
   return self();
 }
 
-#define TB_CALLBACK(Name, field)                            \
-  template <class Self>                                     \
-  Self& TweenApi<Self>::Name(std::function<void()> fn) {    \
-    TB_SLOT(self());                                        \
-    s->X().field = std::move(fn);                           \
-    return self();                                          \
+#define TB_CALLBACK(Name, field)                         \
+  template <class Self>                                  \
+  Self& TweenApi<Self>::Name(std::function<void()> fn) { \
+    TB_SLOT(self());                                     \
+    s->X().field = std::move(fn);                        \
+    return self();                                       \
   }
 TB_CALLBACK(OnStart, onStart)
 TB_CALLBACK(OnUpdate, onUpdate)
@@ -326,23 +326,34 @@ template class TweenApi<Sequence>;
 
 // ---- Sequences ----
 
+namespace {
+// A step the sequence refuses is dropped: playing it alone would surprise more.
+void NestOrDrop(uint32_t seq, const Tween& t, double at) {
+  Slot* c = M().Resolve(t.index(), t.generation());
+  if (!c) return;
+  if (c->parent != kNone) {
+    spdlog::warn("tween: a step already belongs to a sequence");
+    return;
+  }
+  if (!M().Nest(seq, t.index(), at)) M().Kill(t.index(), false, false);
+}
+}  // namespace
+
 Sequence& Sequence::Append(Tween t) {
   TB_SLOT(*this);
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), s->duration);
+  NestOrDrop(index_, t, s->duration);
   return *this;
 }
 
 Sequence& Sequence::Join(Tween t) {
   TB_SLOT(*this);
-  const double at = s->extra ? s->extra->lastInsertAt : 0;
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), at);
+  NestOrDrop(index_, t, s->extra ? s->extra->lastInsertAt : 0);
   return *this;
 }
 
 Sequence& Sequence::Insert(float seconds, Tween t) {
   TB_SLOT(*this);
-  if (M().Resolve(t.index(), t.generation())) M().Nest(index_, t.index(), std::max(0.0f, seconds));
-  (void)s;
+  NestOrDrop(index_, t, std::max(0.0f, seconds));
   return *this;
 }
 

@@ -1,8 +1,8 @@
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/core/Node.h"
 #include "engine/tween/TweenPool.h"
@@ -284,7 +284,9 @@ void Manager::ApplyValue(Slot& s, double pos) {
 
 void Manager::ApplyFraction(Slot& s, float u, int64_t loop) {
   const float k = u + static_cast<float>(loop);
-  auto v3 = [&] { return Vec3{s.start[0] + s.change[0] * k, s.start[1] + s.change[1] * k, s.start[2] + s.change[2] * k}; };
+  auto v3 = [&] {
+    return Vec3{s.start[0] + s.change[0] * k, s.start[1] + s.change[1] * k, s.start[2] + s.change[2] * k};
+  };
   auto merge = [&](Vec3 v, Vec3 cur) {
     if (!(s.axisMask & 1)) v.x = cur.x;
     if (!(s.axisMask & 2)) v.y = cur.y;

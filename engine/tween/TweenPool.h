@@ -68,7 +68,7 @@ struct Extra {
 
 struct Slot {
   uint32_t generation = 1;
-  uint32_t serial = 0;   // bumped by every outside change of play state
+  uint32_t serial = 0;  // bumped by every outside change of play state
   uint32_t bornTick = 0;
   uint32_t parent = kNone;  // the sequence driving it
   Kind kind = Kind::Empty;

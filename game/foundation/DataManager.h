@@ -18,6 +18,8 @@ class DataManager {
  public:
   static constexpr const char* DATA_SAVED = "DataSaved";
 
+  /// Works on the game's current store.
+  DataManager() = default;
   explicit DataManager(SettingsStore& store) : store_(&store) {}
 
   /// Reads the record (or starts a new game), updates the launch counters, grows the
@@ -60,7 +62,8 @@ class DataManager {
   bool LoadOrFail(std::string& error);
   /// The live record, restored from the backup (or made fresh) when it is missing.
   Data& Record();
-  SettingsStore* store_;
+  SettingsStore& store() const;
+  SettingsStore* store_ = nullptr;
 };
 
 }  // namespace tb

@@ -1,3 +1,5 @@
+#include "engine/routine/Routine.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,7 +10,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/routine/Routine.h"
 
 namespace tb {
 namespace {

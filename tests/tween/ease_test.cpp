@@ -1,11 +1,10 @@
+#include "engine/tween/Ease.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-
 #include <nlohmann/json.hpp>
-
-#include "engine/tween/Ease.h"
+#include <string>
 
 namespace tb::tween {
 namespace {
@@ -34,13 +33,13 @@ struct EasePoint {
 
 TEST(EaseTest, KnownValues) {
   const EasePoint table[] = {
-      {Ease::Linear, 0.3f, 0.3f},        {Ease::InQuad, 0.5f, 0.25f},       {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InOutQuad, 0.25f, 0.125f},  {Ease::InCubic, 0.5f, 0.125f},     {Ease::OutCubic, 0.5f, 0.875f},
-      {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::InQuart, 0.5f, 0.0625f},   {Ease::OutQuart, 0.5f, 0.9375f},
-      {Ease::InSine, 0.5f, 0.2928932f},  {Ease::OutSine, 0.5f, 0.7071068f}, {Ease::InOutSine, 0.5f, 0.5f},
-      {Ease::InExpo, 0.5f, 0.03125f},    {Ease::OutExpo, 0.5f, 0.96875f},   {Ease::InOutExpo, 0.5f, 0.5f},
-      {Ease::InOutBack, 0.5f, 0.5f},     {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBounce, 0.5f, 0.234375f},
-      {Ease::InOutBounce, 0.5f, 0.5f},   {Ease::InCirc, 0.6f, 0.2f},         {Ease::OutCirc, 0.4f, 0.8f},
+      {Ease::Linear, 0.3f, 0.3f},         {Ease::InQuad, 0.5f, 0.25f},        {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InOutQuad, 0.25f, 0.125f},   {Ease::InCubic, 0.5f, 0.125f},      {Ease::OutCubic, 0.5f, 0.875f},
+      {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::InQuart, 0.5f, 0.0625f},     {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InSine, 0.5f, 0.2928932f},   {Ease::OutSine, 0.5f, 0.7071068f},  {Ease::InOutSine, 0.5f, 0.5f},
+      {Ease::InExpo, 0.5f, 0.03125f},     {Ease::OutExpo, 0.5f, 0.96875f},    {Ease::InOutExpo, 0.5f, 0.5f},
+      {Ease::InOutBack, 0.5f, 0.5f},      {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBounce, 0.5f, 0.234375f},
+      {Ease::InOutBounce, 0.5f, 0.5f},    {Ease::InCirc, 0.6f, 0.2f},         {Ease::OutCirc, 0.4f, 0.8f},
   };
   for (const auto& p : table) {
     SCOPED_TRACE(std::string(EaseName(p.ease)));
@@ -80,9 +79,10 @@ TEST(CurveTest, ReadsAuthoredFormsAndRejectsBadOnesWithAPointer) {
   Curve c;
   ASSERT_TRUE(Curve::FromJson(nlohmann::json::parse(R"([[0, 0], [1, 2]])"), c));
   EXPECT_FLOAT_EQ(c.Evaluate(0.5f), 1);  // smooth tangents on a straight line stay straight
-  ASSERT_TRUE(Curve::FromJson(
-      nlohmann::json::parse(R"({"interpolation": "linear", "keys": [{"time": 0, "value": 1}, {"time": 2, "value": 3}]})"),
-      c));
+  ASSERT_TRUE(
+      Curve::FromJson(nlohmann::json::parse(
+                          R"({"interpolation": "linear", "keys": [{"time": 0, "value": 1}, {"time": 2, "value": 3}]})"),
+                      c));
   EXPECT_EQ(c.interpolation(), Curve::Interpolation::Linear);
   EXPECT_FLOAT_EQ(c.Evaluate(1), 2);
   Curve back;

@@ -1,3 +1,5 @@
+#include "engine/tween/Tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/tween/Tween.h"
 
 namespace tb::tween {
 namespace {
@@ -74,7 +75,9 @@ TEST_F(TweenTest, AxisTweensLeaveTheOtherAxesToOthers) {
 
 TEST_F(TweenTest, DelayTimeScaleRealTimeAndSpeed) {
   std::vector<int64_t> starts;
-  LocalMoveX(node, 1, 0.5f).SetDelay(0.25f).SetEase(Ease::Linear).OnStart([&] { starts.push_back(Time::frameCount()); });
+  LocalMoveX(node, 1, 0.5f).SetDelay(0.25f).SetEase(Ease::Linear).OnStart([&] {
+    starts.push_back(Time::frameCount());
+  });
   Node* real = CreateNode("real");
   Tween r = LocalMoveX(real, 1, 0.5f).SetUpdate(true);
   Node* fast = CreateNode("fast");
@@ -87,7 +90,7 @@ TEST_F(TweenTest, DelayTimeScaleRealTimeAndSpeed) {
   Time::SetTimeScale(0);
   Frames(30);
   EXPECT_NEAR(node->localPosition().x, -1, 1e-4f);  // frozen game time
-  EXPECT_FALSE(r.IsActive());              // real time went on
+  EXPECT_FALSE(r.IsActive());                       // real time went on
   EXPECT_EQ(real->localPosition().x, 1);
   EXPECT_EQ(fast->localPosition().x, 1);  // done in 15 frames
   Time::SetTimeScale(1);
@@ -184,7 +187,9 @@ TEST_F(TweenTest, JumpArcsPeakAtTheirPowerAboveTheLine) {
 
   Node* hopper = CreateNode("hopper");
   std::vector<float> ys;
-  LocalJump(hopper, {4, 0, 0}, 1, 2, 1.0f).SetEase(Ease::Linear).OnUpdate([&] { ys.push_back(hopper->localPosition().y); });
+  LocalJump(hopper, {4, 0, 0}, 1, 2, 1.0f).SetEase(Ease::Linear).OnUpdate([&] {
+    ys.push_back(hopper->localPosition().y);
+  });
   Frames(60);
   ASSERT_EQ(ys.size(), 60u);
   EXPECT_NEAR(ys[14], 1, 1e-3f);  // first hop peaks at a quarter
@@ -200,9 +205,9 @@ TEST_F(TweenTest, RotationTakesTheShortWayUnlessToldToGoBeyond360) {
     float mid, end;
   };
   const Case cases[] = {
-      {350, 10, RotateMode::Fast, 360, 10},           {10, 350, RotateMode::Fast, 0, 350},
-      {0, 720, RotateMode::FastBeyond360, 360, 720},  {103, -103, RotateMode::FastBeyond360, 0, -103},
-      {103, -103, RotateMode::Fast, 180, -103},       {0, 360, RotateMode::Fast, 0, 360},
+      {350, 10, RotateMode::Fast, 360, 10},          {10, 350, RotateMode::Fast, 0, 350},
+      {0, 720, RotateMode::FastBeyond360, 360, 720}, {103, -103, RotateMode::FastBeyond360, 0, -103},
+      {103, -103, RotateMode::Fast, 180, -103},      {0, 360, RotateMode::Fast, 0, 360},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -256,11 +261,10 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensSilently) {
 
 TEST_F(TweenTest, KeptTweenCanBeRestartedAndPlayedBackwards) {
   int completes = 0, starts = 0;
-  Tween t = LocalMoveX(node, 2, 0.5f)
-                .SetEase(Ease::Linear)
-                .SetAutoKill(false)
-                .OnStart([&] { ++starts; })
-                .OnComplete([&] { ++completes; });
+  Tween t =
+      LocalMoveX(node, 2, 0.5f).SetEase(Ease::Linear).SetAutoKill(false).OnStart([&] { ++starts; }).OnComplete([&] {
+        ++completes;
+      });
   Frames(30);
   ASSERT_TRUE(t.IsActive());
   EXPECT_TRUE(t.IsComplete());
@@ -298,7 +302,8 @@ TEST_F(TweenTest, KeptTweenCanBeRestartedAndPlayedBackwards) {
 
 TEST_F(TweenTest, CompleteKillAndStaleHandles) {
   std::vector<std::string> log;
-  Tween a = LocalMoveX(node, 3, 1).OnComplete([&] { log.push_back("a done"); }).OnKill([&] { log.push_back("a killed"); });
+  Tween a =
+      LocalMoveX(node, 3, 1).OnComplete([&] { log.push_back("a done"); }).OnKill([&] { log.push_back("a killed"); });
   Tween b = DelayedCall(1, [&] { log.push_back("b done"); }).OnKill([&] { log.push_back("b killed"); });
   Frames(1);
   a.Complete();
@@ -332,8 +337,8 @@ TEST_F(TweenTest, CallbacksMayKillRestartOrStartTweens) {
   DelayedCall(0.2f, [] { KillAll(); });
   DelayedCall(0.1f, [] { throw std::runtime_error("a failing step"); }).SetLink(other);
   EXPECT_NO_THROW(Frames(30));
-  EXPECT_EQ(later, 4);      // made in frame 3
-  EXPECT_EQ(restarts, 2);   // the third run was cut by KillAll at 0.2 s
+  EXPECT_EQ(later, 4);     // made in frame 3
+  EXPECT_EQ(restarts, 2);  // the third run was cut by KillAll at 0.2 s
   EXPECT_EQ(ActiveCount(), 0);
 }
 
@@ -342,7 +347,8 @@ TEST_F(TweenTest, SceneChangeKillsEveryTween) {
   Node* kept = CreateNode("kept");
   SceneManager::DontDestroyOnLoad(kept);
   DelayedCall(0.5f, [&] { ++fired; });
-  DelayedCall(0.5f, [&] { ++fired; }, true);
+  DelayedCall(
+      0.5f, [&] { ++fired; }, true);
   LocalMoveX(kept, 1, 1).OnComplete([&] { ++fired; });
   Frames(1);
   EXPECT_EQ(ActiveCount(), 3);
@@ -358,7 +364,8 @@ TEST_F(TweenTest, SceneChangeKillsEveryTween) {
 TEST_F(TweenTest, DelayedCallsOnGameOrRealTime) {
   std::vector<std::string> log;
   DelayedCall(0.5f, [&] { log.push_back("game@" + std::to_string(Time::frameCount())); });
-  DelayedCall(0.5f, [&] { log.push_back("real@" + std::to_string(Time::frameCount())); }, true);
+  DelayedCall(
+      0.5f, [&] { log.push_back("real@" + std::to_string(Time::frameCount())); }, true);
   Time::SetTimeScale(0.5f);
   Frames(60);
   EXPECT_EQ(log, (std::vector<std::string>{"real@30", "game@60"}));
