@@ -1,0 +1,60 @@
+// The level solver: searches tap sequences over the decision rules for the
+// shortest winning line and tells which first taps can still win.
+//
+// The search is breadth-first by layers over distinct grid states, so the
+// line found is the shortest in taps and, among those, needs the fewest
+// rewarded advertisements (an ad weapon is tried both declined and
+// accepted; skin offers are always declined, they never change strength).
+// Taps that open no cell, meet nothing and move nobody are left out unless
+// asked for: they only take a wall away. A state cap keeps a huge level
+// from running on; it then reports TooLarge.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "game/battle/rules/Rules.h"
+
+namespace tb {
+
+struct SolverOptions {
+  std::size_t maxStates = 200000;  // distinct states kept per search
+  bool allowIdleTaps = false;      // also try taps that change nothing but the wall
+  bool countWinningFirstTaps = true;
+};
+
+struct SolutionTap {
+  int wallIndex = -1;
+  std::vector<int> openedCells;
+  OfferChoice choice = OfferChoice::Decline;  // Accept only for an ad weapon worth an advertisement
+  std::vector<RuleEvent> events;
+  int heroCell = -1;  // where the hero stands after the tap
+  int heroStrength = 0;
+};
+
+enum class SolveStatus {
+  Solved,    // a shortest winning line was found
+  NoWin,     // every line loses or gets stuck
+  TooLarge,  // the state cap was reached before an answer
+  Ended,     // the battle was already over
+};
+
+struct SolveResult {
+  SolveStatus status = SolveStatus::NoWin;
+  std::vector<SolutionTap> line;
+  int adsInLine = 0;
+  int firstTaps = 0;           // choosable walls at the start
+  int winningFirstTaps = 0;    // of them, those after which the level can still be won
+  bool firstTapsExact = true;  // false when a search behind the count hit the cap
+  std::size_t states = 0;      // distinct states visited, all searches together
+
+  /// A few lines a person can read: status, the line tap by tap, the first-tap count.
+  std::string Describe() const;
+};
+
+SolveResult Solve(const GridModel& model, const SolverOptions& options = {});
+
+const char* SolveStatusName(SolveStatus status);
+
+}  // namespace tb
