@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "game/battle/rules/Solver.h"
@@ -110,14 +112,85 @@ TEST(SolverTest, NeverProposesEdgesOrClosedWalls) {
 }
 
 TEST(SolverTest, StateCapReportsTooLarge) {
+  // Every order is worth trying (a divider of 3 is left) and none wins (the 1000 is out of reach), so
+  // the whole tower must be searched.
   const GridModel m =
-      Model(Level(2, 0, 0, {{E(), S(1), S(1), S(1)}, {S(1), S(1), S(1), S(1)}, {S(1), S(1), S(1), S(1)}}));
+      Model(Level(2, 0, 0, {{E(), S(1), S(1), S(1)}, {S(1), S(1), S(1), S(1)}, {S(1), S(1), Div(3), S(1000)}}));
   SolverOptions tight;
   tight.maxStates = 20;
   const SolveResult r = Solve(m, tight);
   EXPECT_EQ(r.status, SolveStatus::TooLarge);
   EXPECT_TRUE(r.line.empty());
-  EXPECT_EQ(Solve(m).status, SolveStatus::Solved);
+  EXPECT_NE(r.Describe().find("too large"), std::string::npos);
+  EXPECT_EQ(Solve(m).status, SolveStatus::NoWin);
+}
+
+// Random small towers: the search over open regions and the search over whole grid states (walls and
+// the hero's cell) must agree on every answer.
+TEST(SolverTest, RegionSearchAgreesWithTheFullGridSearch) {
+  std::mt19937 rng(20240611);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const ChallengeType goals[] = {ChallengeType::KILL_ALL_ENEMIES, ChallengeType::KILL_GIANT_BOSS,
+                                 ChallengeType::FIND_THE_TREASURE, ChallengeType::RESCUE_THE_GIRL};
+  int solved = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int X = pick(2, 3), Y = pick(2, 3);
+    ChallengeLevelScriptable l;
+    l.xNumFloor = X;
+    l.yNumFloor = Y;
+    l.xPlayerStart = pick(0, Y - 1);
+    l.yPlayerStart = pick(0, X - 1);
+    l.playerStrength = pick(2, 8);
+    l.challengeType = goals[pick(0, 3)];
+    l.bossData.bossStrength = pick(5, 40);
+    // Half the towers hold only occupants that never shrink a lead, where the search takes shortcuts.
+    const bool steady = pick(0, 1) == 0;
+    for (int i = 0; i < X * Y; ++i) {
+      switch (pick(0, 10)) {
+        case 0:
+          l.allEnemies.push_back(E());
+          break;
+        case 1:
+          l.allEnemies.push_back(Obs(pick(1, 6)));
+          break;
+        case 2:
+          l.allEnemies.push_back(steady ? Wpn(pick(1, 5)) : Div(pick(2, 3)));
+          break;
+        case 3:
+          l.allEnemies.push_back(Item(pick(steady ? 1 : 0, 3)));
+          break;
+        case 4:
+          l.allEnemies.push_back(AdWpn(pick(1, 8)));
+          break;
+        case 5:
+          l.allEnemies.push_back(pick(0, 3) == 0 && !steady ? Chest() : M(pick(1, 12)));
+          break;
+        default:
+          l.allEnemies.push_back(S(pick(1, 12)));
+          break;
+      }
+    }
+    const int startIndex = l.xPlayerStart * X + l.yPlayerStart;
+    if (pick(0, 3) == 0 && X * Y > 4) l.blockedFloor = {(startIndex + 1 + pick(0, X * Y - 2)) % (X * Y)};
+    SCOPED_TRACE(round);
+    const GridModel m = Model(l);
+    SolverOptions full;
+    full.regionSearch = false;
+    full.allowIdleTaps = true;
+    const SolveResult a = Solve(m);
+    const SolveResult b = Solve(m, full);
+    ASSERT_EQ(a.status, b.status) << a.Describe() << b.Describe();
+    EXPECT_EQ(a.line.size(), b.line.size());
+    EXPECT_EQ(a.adsInLine, b.adsInLine);
+    EXPECT_EQ(a.firstTaps, b.firstTaps);
+    EXPECT_EQ(a.winningFirstTaps, b.winningFirstTaps);
+    if (a.status == SolveStatus::Solved) {
+      ++solved;
+      ExpectLineWins(m, a);
+      ExpectLineWins(m, b);
+    }
+  }
+  EXPECT_GT(solved, 60);  // the sample holds enough winnable towers to mean something
 }
 
 }  // namespace

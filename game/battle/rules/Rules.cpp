@@ -234,90 +234,83 @@ BreakResult BreakWall(const GridModel& model, int wallIndex) {
 
 // ---- Encounters -----------------------------------------------------------------------------------
 
+MeetResult Meet(const GridOccupant& o, int s, OfferChoice choice) {
+  MeetResult r;
+  r.strengthAfter = s;
+  switch (o.kind) {
+    case OppositeType::STICK:
+    case OppositeType::MONSTER:
+      if (HeroIsStronger(s, o.strength))
+        r.strengthAfter = AddStrength(s, o.strength);
+      else
+        r.outcome = BattleOutcome::Lost;
+      break;
+    case OppositeType::OBSTACLE:
+      if (HeroIsStronger(s, o.strength)) {
+        r.countDown = o.strength;
+        r.strengthAfter = AfterCountDown(s, o.strength);
+      } else {
+        r.outcome = BattleOutcome::Lost;
+      }
+      break;
+    case OppositeType::DIV_OBS:
+      r.countDown = DivideDecrease(s, o.strength);
+      r.strengthAfter = AfterCountDown(s, r.countDown);
+      break;
+    case OppositeType::WEAPON:
+      r.strengthAfter = AddStrength(s, o.strength);
+      break;
+    case OppositeType::WEAPON_AD:
+      if (choice == OfferChoice::Accept) r.strengthAfter = AddStrength(s, o.strength);
+      break;
+    case OppositeType::ITEM:
+      r.strengthAfter = MultiplyStrength(s, o.strength);
+      break;
+    case OppositeType::STICK_SKIN:  // trying or owning the skin changes the look, never the strength
+    case OppositeType::DIAMOND:
+      break;
+    case OppositeType::GIRL:
+      r.outcome = BattleOutcome::Won;
+      r.winKind = WinKind::WinLevelGirl;
+      break;
+    case OppositeType::TREASURE:
+      r.outcome = BattleOutcome::Won;
+      r.winKind = WinKind::WinLevel;
+      break;
+    default:
+      r.met = false;  // never placed
+      break;
+  }
+  return r;
+}
+
 EncounterResult ApplyEncounter(GridModel& model, int cell, OfferChoice choice) {
   EncounterResult r;
   if (model.outcome != BattleOutcome::Playing || !model.HasOccupant(cell)) return r;
   const GridOccupant o = *CellAt(model, cell).occupant;
   const int s = model.heroStrength;
+  const MeetResult meet = Meet(o, s, choice);
+  if (!meet.met) return r;
   r.happened = true;
   r.event.kind = OppositeTypeName(o.kind);
   r.event.cell = cell;
   r.event.strengthBefore = s;
   r.event.occupantStrength = o.strength;
-  int after = s;
-  switch (o.kind) {
-    case OppositeType::STICK:
-    case OppositeType::MONSTER:
-      if (HeroIsStronger(s, o.strength)) {
-        after = AddStrength(s, o.strength);
-        Remove(model, cell, r);
-      } else {
-        r.outcome = BattleOutcome::Lost;
-      }
-      break;
-    case OppositeType::OBSTACLE:
-      if (HeroIsStronger(s, o.strength)) {
-        r.event.countDown = CountDownSteps(s, o.strength);
-        after = AfterCountDown(s, o.strength);
-        Remove(model, cell, r);
-      } else {
-        r.outcome = BattleOutcome::Lost;
-      }
-      break;
-    case OppositeType::DIV_OBS: {
-      const int n = DivideDecrease(s, o.strength);
-      r.event.countDown = CountDownSteps(s, n);
-      after = AfterCountDown(s, n);
-      Remove(model, cell, r);
-      break;
-    }
-    case OppositeType::WEAPON:
-      after = AddStrength(s, o.strength);
-      r.weaponEquipped = o.enemyId;
-      Remove(model, cell, r);
-      break;
-    case OppositeType::WEAPON_AD:
-      r.offerMade = true;
-      if (choice == OfferChoice::Accept) {
-        r.offerAccepted = r.needsAd = true;
-        after = AddStrength(s, o.strength);
-        r.weaponEquipped = o.enemyId;
-      }
-      Remove(model, cell, r);
-      break;
-    case OppositeType::STICK_SKIN:
-      // Trying or owning the skin changes the look, never the strength.
-      r.offerMade = true;
-      r.skinOffered = o.enemyId;
-      if (choice == OfferChoice::Accept) r.offerAccepted = r.needsAd = true;
-      Remove(model, cell, r);
-      break;
-    case OppositeType::ITEM:
-      after = MultiplyStrength(s, o.strength);
-      Remove(model, cell, r);
-      break;
-    case OppositeType::DIAMOND:
-      r.diamondClaimed = true;
-      model.diamondClaimed = true;
-      Remove(model, cell, r);
-      break;
-    case OppositeType::GIRL:
-      Remove(model, cell, r);
-      r.outcome = BattleOutcome::Won;
-      r.winKind = WinKind::WinLevelGirl;
-      break;
-    case OppositeType::TREASURE:
-      Remove(model, cell, r);
-      r.outcome = BattleOutcome::Won;
-      r.winKind = WinKind::WinLevel;
-      break;
-    default:
-      r.happened = false;  // never placed
-      return r;
-  }
-  model.heroStrength = after;
-  r.event.strengthAfter = after;
-  r.event.heroDies = r.outcome == BattleOutcome::Lost;
+  r.event.strengthAfter = meet.strengthAfter;
+  r.event.countDown = CountDownSteps(s, meet.countDown);
+  r.event.heroDies = meet.outcome == BattleOutcome::Lost;
+  r.outcome = meet.outcome;
+  r.winKind = meet.winKind;
+  const bool offer = o.kind == OppositeType::WEAPON_AD || o.kind == OppositeType::STICK_SKIN;
+  r.offerMade = offer;
+  r.offerAccepted = r.needsAd = offer && choice == OfferChoice::Accept;
+  if (o.kind == OppositeType::WEAPON || (o.kind == OppositeType::WEAPON_AD && r.offerAccepted))
+    r.weaponEquipped = o.enemyId;
+  if (o.kind == OppositeType::STICK_SKIN) r.skinOffered = o.enemyId;
+  if (o.kind == OppositeType::DIAMOND) r.diamondClaimed = model.diamondClaimed = true;
+  // The hero who dies leaves the occupant standing.
+  if (meet.outcome != BattleOutcome::Lost) Remove(model, cell, r);
+  model.heroStrength = meet.strengthAfter;
   model.outcome = r.outcome;
   model.winKind = r.winKind;
   r.finalStageNext = r.outcome == BattleOutcome::Playing && IsCleared(model);
@@ -335,6 +328,18 @@ bool IsCleared(const GridModel& model) { return CountedLeft(model) == 0; }
 
 // ---- Final stage ----------------------------------------------------------------------------------
 
+MeetResult FinalStageOutcome(RoofTarget roof, int strength, int bossStrength) {
+  MeetResult r;
+  r.strengthAfter = strength;
+  r.outcome = BattleOutcome::Won;
+  r.winKind = roof == RoofTarget::Girl ? WinKind::WinLevelGirl : WinKind::WinLevel;
+  if ((roof == RoofTarget::Boss || roof == RoofTarget::Rainbow) && !HeroIsStronger(strength, bossStrength)) {
+    r.outcome = BattleOutcome::Lost;
+    r.winKind = WinKind::None;
+  }
+  return r;
+}
+
 FinalStageResult ApplyFinalStage(GridModel& model) {
   FinalStageResult r;
   if (model.outcome != BattleOutcome::Playing) {
@@ -344,42 +349,22 @@ FinalStageResult ApplyFinalStage(GridModel& model) {
   }
   r.target = model.roof;
   const int s = model.heroStrength;
-  auto roofEvent = [&](const char* kind, int other) {
+  const MeetResult end = FinalStageOutcome(model.roof, s, model.bossStrength);
+  r.outcome = end.outcome;
+  r.winKind = end.winKind;
+  // Nothing on the roof: the goal is met at once. For a treasure or girl goal that is the target
+  // that stood in the start cell and was removed with it. The roof diamond is climbed to and claimed
+  // like the roof treasure.
+  static constexpr const char* kRoofKind[] = {nullptr, "BOSS", "RAINBOW", "TREASURE", "GIRL", "DIAMOND"};
+  if (const char* kind = kRoofKind[static_cast<int>(model.roof)]) {
     RuleEvent e;
     e.kind = kind;
     e.onRoof = true;
     e.strengthBefore = e.strengthAfter = s;
-    e.occupantStrength = other;
-    return e;
-  };
-  r.outcome = BattleOutcome::Won;
-  r.winKind = WinKind::WinLevel;
-  switch (model.roof) {
-    case RoofTarget::Boss:
-    case RoofTarget::Rainbow: {
-      r.event = roofEvent(model.roof == RoofTarget::Boss ? "BOSS" : "RAINBOW", model.bossStrength);
-      if (!HeroIsStronger(s, model.bossStrength)) {
-        r.outcome = BattleOutcome::Lost;
-        r.winKind = WinKind::None;
-        r.event->heroDies = true;
-      }
-      break;
-    }
-    case RoofTarget::Treasure:
-      r.event = roofEvent("TREASURE", 0);
-      break;
-    case RoofTarget::Girl:
-      r.event = roofEvent("GIRL", 0);
-      r.winKind = WinKind::WinLevelGirl;
-      break;
-    case RoofTarget::Diamond:
-      // The roof diamond is climbed to and claimed like the roof treasure.
-      r.event = roofEvent("DIAMOND", 0);
-      break;
-    case RoofTarget::None:
-      // Nothing on the roof: the goal is met at once. For a treasure or girl goal this is the target
-      // that stood in the start cell and was removed with it.
-      break;
+    const bool boss = model.roof == RoofTarget::Boss || model.roof == RoofTarget::Rainbow;
+    e.occupantStrength = boss ? model.bossStrength : 0;
+    e.heroDies = end.outcome == BattleOutcome::Lost;
+    r.event = e;
   }
   model.outcome = r.outcome;
   model.winKind = r.winKind;

@@ -129,6 +129,17 @@ struct EncounterResult {
   GridModel model;
 };
 
+/// The strength rule of one meeting, without side effects: what the hero ends with and whether he
+/// dies or wins there. met is false for kinds that are never placed.
+struct MeetResult {
+  bool met = true;
+  BattleOutcome outcome = BattleOutcome::Playing;
+  WinKind winKind = WinKind::None;
+  int strengthAfter = 0;
+  int countDown = 0;  // the amount DecreaseStrength counts down (obstacles)
+};
+MeetResult Meet(const GridOccupant& occupant, int heroStrength, OfferChoice choice = OfferChoice::Decline);
+
 /// The hero meets the occupant of `cell` (its own cell, also after a fall).
 EncounterResult ApplyEncounter(GridModel& model, int cell, OfferChoice choice = OfferChoice::Decline);
 EncounterResult ResolveEncounter(const GridModel& model, int cell, OfferChoice choice = OfferChoice::Decline);
@@ -145,6 +156,9 @@ struct FinalStageResult {
   std::optional<RuleEvent> event;  // the boss duel or the roof target reached
   GridModel model;
 };
+
+/// How the final stage ends for this roof and strength: a giant boss must be strictly weaker.
+MeetResult FinalStageOutcome(RoofTarget roof, int heroStrength, int bossStrength);
 
 /// Runs the final stage of the level's goal and ends the battle.
 FinalStageResult ApplyFinalStage(GridModel& model);

@@ -1,11 +1,14 @@
 #include "game/battle/rules/Solver.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 
 #include <spdlog/fmt/fmt.h>
+#include <spdlog/spdlog.h>
 
 namespace tb {
 
@@ -106,9 +109,9 @@ struct Win {
   int ads = 0;
 };
 
-class Search {
+class WallSearch {
  public:
-  Search(const GridModel& base, const SolverOptions& opt) : base_(base), opt_(opt), packer_(base) {}
+  WallSearch(const GridModel& base, const SolverOptions& opt) : base_(base), opt_(opt), packer_(base) {}
 
   // Layered breadth-first search: the first layer holding a win gives the shortest line; within it the
   // fewest advertisements win.
@@ -201,22 +204,21 @@ class Search {
     return won ? 1 : 0;
   }
 
-  // Whether breaking `wall` first can still lead to a win (same answers as Winnable).
+  // Whether breaking `wall` first can still lead to a win: 1, 0, or -1 when the cap cut it short.
   int FirstTapWins(int wall) {
     int result = 0;
-    GridModel m = base_;
-    bool stop = false;
-    ForEachChild(m, opt_, [&](const GridModel& child, int w, OfferChoice, const StepResult& r) {
-      if (w != wall || stop) return;
-      if (r.outcome == BattleOutcome::Won) {
-        result = 1;
-      } else if (r.outcome == BattleOutcome::Playing) {
+    for (OfferChoice choice : {OfferChoice::Decline, OfferChoice::Accept}) {
+      GridModel child = base_;
+      const StepResult r = ApplyStep(child, wall, choice);
+      if (r.outcome == BattleOutcome::Won) return 1;
+      if (r.outcome == BattleOutcome::Playing) {
         const int sub = Winnable(packer_.Pack(child));
-        if (sub == 1) result = 1;
-        if (sub < 0 && result == 0) result = -1;
+        if (sub == 1) return 1;
+        if (sub < 0) result = -1;
       }
-      if (result == 1) stop = true;
-    });
+      const bool adWeapon = r.breakResult.met && r.breakResult.met->kind == OppositeType::WEAPON_AD;
+      if (!adWeapon) break;
+    }
     return result;
   }
 
@@ -228,6 +230,311 @@ class Search {
   StatePacker packer_;
   std::unordered_map<std::string, bool> memo_;
   std::size_t statesCounted_ = 0;
+};
+
+// Every open cell is empty while the battle runs (the start cell is emptied, and a tap opens only the
+// cell whose occupant it meets, or an empty one), so a tap from the open region into a closed cell
+// always meets that cell's occupant, whichever wall it breaks and wherever the hero stands; a tap
+// between two open cells meets nothing. The state that matters is therefore the open region and the
+// hero's strength, which makes this search far smaller than one over walls.
+class RegionSearch {
+ public:
+  static bool Fits(const GridModel& m) {
+    if (m.cells.size() > 64) return false;
+    for (const GridCell& c : m.cells)
+      if (c.isOpen && c.occupant) return false;
+    return true;
+  }
+
+  RegionSearch(const GridModel& base, const SolverOptions& opt) : base_(base), opt_(opt) {
+    const int X = base.columns;
+    for (size_t i = 0; i < base.cells.size(); ++i) {
+      const GridCell& c = base.cells[i];
+      if (c.isOpen) start_.region |= Bit(i);
+      if (c.occupant && c.occupant->counted) counted_ |= Bit(i);
+      uint64_t nb = 0;
+      auto add = [&](int column, int row) {
+        if (column < 0 || column >= X || row < 0 || row >= base.rows) return;
+        const size_t j = static_cast<size_t>(base.CellIndex(column, row));
+        if (!base.cells[j].isBlocked) nb |= Bit(j);
+      };
+      add(c.column - 1, c.row);
+      add(c.column + 1, c.row);
+      add(c.column, c.row - 1);
+      add(c.column, c.row + 1);
+      neighbours_.push_back(c.isBlocked ? 0 : nb);
+      if (!c.isBlocked) reachable_ |= Bit(i);
+    }
+    start_.strength = base.heroStrength;
+    for (size_t i = 0; i < base.cells.size(); ++i) {
+      const std::optional<GridOccupant>& o = base.cells[i].occupant;
+      if (!o) continue;
+      occupied_ |= Bit(i);
+      switch (o->kind) {
+        case OppositeType::STICK:
+        case OppositeType::MONSTER:
+          if (o->strength >= 0) duel_ |= Bit(i);
+          break;
+        case OppositeType::ITEM:
+          if (o->strength < 1) unsteady_ |= Bit(i);
+          break;
+        case OppositeType::DIV_OBS:
+          if (o->strength != 0 && o->strength != 1) unsteady_ |= Bit(i);
+          break;
+        case OppositeType::GIRL:
+        case OppositeType::TREASURE:
+          unsteady_ |= Bit(i);
+          targets_ |= Bit(i);
+          break;
+        default:
+          break;
+      }
+    }
+    bossGoal_ = base.roof == RoofTarget::Boss || base.roof == RoofTarget::Rainbow;
+  }
+
+  // Iterative deepening on the tap count, then on the advertisements at that count: the first bound
+  // that holds a line gives the shortest one. Every counted occupant left needs a tap of its own (and a
+  // grid target needs as many as it is cells away), which keeps each round small.
+  SolveStatus Shortest(std::vector<std::pair<int, OfferChoice>>& taps) {
+    const int winnable = Winnable(start_);
+    if (winnable == 0) return SolveStatus::NoWin;
+    const int most = std::popcount(~start_.region & reachable_);
+    constexpr int kAnyAds = 1 << 20;
+    std::vector<std::pair<int, OfferChoice>> cells;
+    for (int bound = LowerBound(start_); bound <= most && !capped_; ++bound) {
+      cells.clear();
+      if (!Deepen(start_, bound, kAnyAds, cells)) continue;
+      int ads = 0;
+      for (auto& c : cells) ads += c.second == OfferChoice::Accept;
+      // Fewer advertisements at the same length, if any.
+      std::vector<std::pair<int, OfferChoice>> fewer;
+      for (int budget = 0; budget < ads && !capped_; ++budget) {
+        fewer.clear();
+        if (Deepen(start_, bound, budget, fewer)) {
+          cells = fewer;
+          break;
+        }
+      }
+      std::reverse(cells.begin(), cells.end());
+      if (ToWalls(cells, taps)) return SolveStatus::Solved;
+      spdlog::error("Solver: the region line does not replay as a win; searching grid states instead");
+      mismatch = true;
+      return SolveStatus::NoWin;
+    }
+    return winnable < 0 || capped_ ? SolveStatus::TooLarge : SolveStatus::NoWin;
+  }
+
+  int FirstTapWins(int wall) {
+    int cell = -1;
+    for (int f : WallFloors(base_, wall))
+      if (!base_.cells[static_cast<size_t>(f)].isOpen) cell = f;
+    if (cell < 0) return Winnable(start_);  // between two open cells: changes nothing that matters
+    int result = 0;
+    ForEachChild(
+        start_,
+        [&](int c, OfferChoice, BattleOutcome outcome, const State& child) {
+          if (c != cell || result == 1) return;
+          if (outcome == BattleOutcome::Won) {
+            result = 1;
+          } else if (outcome == BattleOutcome::Playing) {
+            const int sub = Winnable(child);
+            if (sub == 1 || (sub < 0 && result == 0)) result = sub;
+          }
+        },
+        false);
+    return result;
+  }
+
+  std::size_t states = 0;
+  bool mismatch = false;
+
+ private:
+  struct State {
+    uint64_t region = 0;
+    int strength = 0;
+    bool operator==(const State&) const = default;
+  };
+  struct StateHash {
+    size_t operator()(const State& s) const {
+      uint64_t h = s.region * 0x9E3779B97F4A7C15ull ^
+                   (static_cast<uint64_t>(static_cast<uint32_t>(s.strength)) + 0x632BE59BD9B4E019ull);
+      h ^= h >> 31;
+      return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull);
+    }
+  };
+  struct Node {
+    State state;
+    int parent = -1;
+    int cell = -1;
+    OfferChoice choice = OfferChoice::Decline;
+    int ads = 0;
+    int depth = 0;
+  };
+  struct Win {
+    int parent = -1;
+    int cell = -1;
+    OfferChoice choice = OfferChoice::Decline;
+    int ads = 0;
+  };
+
+  static uint64_t Bit(size_t i) { return uint64_t{1} << i; }
+
+  // f(cell, choice, outcome, child) for each closed cell next to the region and each answer worth
+  // trying there (an ad weapon both ways).
+  template <class F>
+  void ForEachChild(const State& s, F&& f, bool force = true) const {
+    uint64_t frontier = 0;
+    for (uint64_t r = s.region; r; r &= r - 1) frontier |= neighbours_[static_cast<size_t>(__builtin_ctzll(r))];
+    frontier &= ~s.region;
+    if (force) frontier = ForcedDuels(s, frontier);
+    for (; frontier; frontier &= frontier - 1) {
+      const int cell = __builtin_ctzll(frontier);
+      const State opened{s.region | Bit(static_cast<size_t>(cell)), s.strength};
+      const std::optional<GridOccupant>& o = base_.cells[static_cast<size_t>(cell)].occupant;
+      if (!o) {
+        f(cell, OfferChoice::Decline, BattleOutcome::Playing, opened);
+        continue;
+      }
+      for (OfferChoice choice : {OfferChoice::Decline, OfferChoice::Accept}) {
+        const MeetResult meet = Meet(*o, s.strength, choice);
+        State child{opened.region, meet.strengthAfter};
+        BattleOutcome outcome = meet.outcome;
+        if (outcome == BattleOutcome::Playing && (counted_ & ~child.region) == 0)
+          outcome = FinalStageOutcome(base_.roof, child.strength, base_.bossStrength).outcome;
+        f(cell, choice, outcome, child);
+        if (o->kind != OppositeType::WEAPON_AD) break;
+      }
+    }
+  }
+
+  // Taps still needed at least: one per counted occupant left (the last kill starts the final stage),
+  // or the distance to the nearest grid target when that is shorter.
+  int LowerBound(const State& s) const {
+    const int counted = std::popcount(counted_ & ~s.region);
+    int bound = std::max(counted, 1);
+    if (const uint64_t targets = targets_ & ~s.region) {
+      uint64_t reach = s.region;
+      for (int d = 1; d < bound; ++d) {
+        reach = Grow(reach);
+        if (reach & targets) return d;
+      }
+    }
+    return bound;
+  }
+
+  uint64_t Grow(uint64_t region) const {
+    uint64_t out = region;
+    for (uint64_t r = region; r; r &= r - 1) out |= neighbours_[static_cast<size_t>(__builtin_ctzll(r))];
+    return out;
+  }
+
+  // A line from s within the budgets, appended last tap first.
+  bool Deepen(const State& s, int tapsLeft, int adsLeft, std::vector<std::pair<int, OfferChoice>>& line) {
+    if (LowerBound(s) > tapsLeft || capped_) return false;
+    auto it = failed_.find(s);
+    if (it != failed_.end() && tapsLeft <= it->second.taps && adsLeft <= it->second.ads) return false;
+    if (++states > opt_.maxStates) {
+      capped_ = true;
+      return false;
+    }
+    bool found = false;
+    ForEachChild(s, [&](int cell, OfferChoice choice, BattleOutcome outcome, const State& child) {
+      if (found || capped_ || outcome == BattleOutcome::Lost) return;
+      const int ads = adsLeft - (choice == OfferChoice::Accept ? 1 : 0);
+      if (ads < 0) return;
+      if (outcome == BattleOutcome::Won || (tapsLeft > 1 && Deepen(child, tapsLeft - 1, ads, line))) {
+        line.emplace_back(cell, choice);
+        found = true;
+      }
+    });
+    if (!found && !capped_) {
+      Fail& f = failed_[s];
+      if (tapsLeft >= f.taps) f = {tapsLeft, std::max(adsLeft, tapsLeft == f.taps ? f.ads : adsLeft)};
+    }
+    return found;
+  }
+
+  // A counted duel the hero wins now must be fought some time, and fighting it first never leaves him
+  // weaker later, as long as every occupant left adds, subtracts or multiplies by at least 1 (a win
+  // shifts all later strengths up by at least its gain). No grid target may be left, since a line may
+  // end on it before the duel. So some shortest line starts with that duel, and only it needs trying.
+  // On a boss level the last counted kill starts the boss duel, and moving that kill forward could
+  // start it before later pickups; any other duel can move, so two such duels cover every line.
+  // Returns the cells to try, or the whole frontier when the rule does not hold.
+  uint64_t ForcedDuels(const State& s, uint64_t frontier) const {
+    const uint64_t left = occupied_ & ~s.region;
+    if (left & unsteady_) return frontier;
+    uint64_t chosen = 0;
+    int wanted = bossGoal_ ? 2 : 1;
+    for (uint64_t d = frontier & duel_; d && wanted > 0; d &= d - 1) {
+      const int cell = __builtin_ctzll(d);
+      if (!HeroIsStronger(s.strength, base_.cells[static_cast<size_t>(cell)].occupant->strength)) continue;
+      chosen |= Bit(static_cast<size_t>(cell));
+      --wanted;
+    }
+    return wanted == 0 ? chosen : frontier;
+  }
+
+  int Winnable(const State& s) {
+    auto it = memo_.find(s);
+    if (it != memo_.end()) return it->second ? 1 : 0;
+    if (memo_.size() >= opt_.maxStates) return -1;
+    bool won = false;
+    std::vector<State> children;
+    ForEachChild(s, [&](int, OfferChoice, BattleOutcome outcome, const State& child) {
+      if (outcome == BattleOutcome::Won) won = true;
+      if (!won && outcome == BattleOutcome::Playing) children.push_back(child);
+    });
+    for (size_t i = 0; !won && i < children.size(); ++i) {
+      const int sub = Winnable(children[i]);
+      if (sub < 0) return -1;
+      won = sub == 1;
+    }
+    memo_.emplace(s, won);
+    ++states;
+    return won ? 1 : 0;
+  }
+
+  // Turns opened cells into taps: the first choosable wall from the open region into each cell.
+  bool ToWalls(const std::vector<std::pair<int, OfferChoice>>& cells, std::vector<std::pair<int, OfferChoice>>& taps) {
+    GridModel m = base_;
+    taps.clear();
+    for (auto [cell, choice] : cells) {
+      int wall = -1;
+      for (int w : ChoosableWalls(m)) {
+        const std::vector<int> floors = WallFloors(m, w);
+        if (std::find(floors.begin(), floors.end(), cell) != floors.end() &&
+            !m.cells[static_cast<size_t>(cell)].isOpen) {
+          wall = w;
+          break;
+        }
+      }
+      if (wall < 0) return false;
+      ApplyStep(m, wall, choice);
+      taps.emplace_back(wall, choice);
+    }
+    return m.outcome == BattleOutcome::Won;
+  }
+
+  const GridModel& base_;
+  SolverOptions opt_;
+  State start_;
+  uint64_t counted_ = 0;
+  uint64_t occupied_ = 0;
+  uint64_t duel_ = 0;       // sticks and monsters that do not take strength away
+  uint64_t unsteady_ = 0;   // grid targets and pickups that can shrink a lead
+  uint64_t targets_ = 0;    // grid girls and treasures
+  uint64_t reachable_ = 0;  // cells that are not blocked
+  bool bossGoal_ = false;
+  bool capped_ = false;
+  struct Fail {
+    int taps = -1;
+    int ads = -1;
+  };
+  std::unordered_map<State, Fail, StateHash> failed_;
+  std::vector<uint64_t> neighbours_;
+  std::unordered_map<State, bool, StateHash> memo_;
 };
 
 std::string EventText(const RuleEvent& e) {
@@ -259,9 +566,19 @@ SolveResult Solve(const GridModel& model, const SolverOptions& options) {
     result.status = SolveStatus::Ended;
     return result;
   }
-  Search search(model, options);
+  std::optional<RegionSearch> region;
+  std::optional<WallSearch> walls;
   std::vector<std::pair<int, OfferChoice>> taps;
-  result.status = search.Shortest(taps);
+  if (options.regionSearch && RegionSearch::Fits(model)) {
+    region.emplace(model, options);
+    result.status = region->Shortest(taps);
+    if (region->mismatch) region.reset();
+  }
+  if (!region) {
+    walls.emplace(model, options);
+    result.status = walls->Shortest(taps);
+  }
+  auto firstTapWins = [&](int wall) { return region ? region->FirstTapWins(wall) : walls->FirstTapWins(wall); };
 
   if (result.status == SolveStatus::Solved) {
     GridModel m = model;
@@ -289,14 +606,14 @@ SolveResult Solve(const GridModel& model, const SolverOptions& options) {
         ++result.winningFirstTaps;
         continue;
       }
-      const int wins = search.FirstTapWins(wall);
+      const int wins = firstTapWins(wall);
       if (wins == 1) ++result.winningFirstTaps;
       if (wins < 0) result.firstTapsExact = false;
     }
   } else {
     result.firstTapsExact = false;
   }
-  result.states = search.states;
+  result.states = region ? region->states : walls->states;
   return result;
 }
 

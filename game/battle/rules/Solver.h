@@ -20,7 +20,8 @@ namespace tb {
 
 struct SolverOptions {
   std::size_t maxStates = 200000;  // distinct states kept per search
-  bool allowIdleTaps = false;      // also try taps that change nothing but the wall
+  bool regionSearch = true;        // search open regions (exact, fast); false: full grid states
+  bool allowIdleTaps = false;      // full grid states only: also try taps that change nothing but a wall
   bool countWinningFirstTaps = true;
 };
 
