@@ -16,12 +16,20 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/ui/CanvasMath.h"
+#include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawListSink.h"
+#include "engine/ui/UiEvents.h"
+#include "game/content/Assets.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -45,6 +53,17 @@ int Play(const Options& o) {
   Clock::UseGameTime(o.headless && o.now.has_value());
   Application::SetHeadless(o.headless);
 
+  if (!o.assets.empty()) SetAssetsDir(o.assets);
+  std::vector<std::string> contentErrors;
+  if (!LoadGameContent(contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
+    return 2;
+  }
+
   RegisterGameScenes();
   const std::string first = o.scene.empty() ? FirstSceneName() : o.scene;
   if (!SceneManager::IsRegistered(first)) {
@@ -52,6 +71,16 @@ int Play(const Options& o) {
     for (auto& n : SceneManager::RegisteredNames()) std::cerr << " " << n;
     std::cerr << "\n";
     return 2;
+  }
+
+  std::shared_ptr<ScriptedInput> script;
+  if (!o.script.empty()) {
+    std::string scriptError;
+    script = ScriptedInput::Load(o.script, scriptError);
+    if (!script) {
+      std::cerr << "--script: " << scriptError << "\n";
+      return 2;
+    }
   }
 
   SettingsStore::SetCurrent(SettingsStore::Open(dataDir));
@@ -68,6 +97,7 @@ int Play(const Options& o) {
     return 1;
   }
   Application::SetScreenSize(platform->width(), platform->height());
+  Screen::SetSize(platform->width(), platform->height());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
 
@@ -79,7 +109,30 @@ int Play(const Options& o) {
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
   if (!o.headless) Haptics::Open();
 
+  // One input path: SDL events in a window, the script in headless runs, both queued for the frame.
+  PlatformEventHook() = [](const SDL_Event& e) { Input::FeedSdlEvent(e); };
+  Input::SetPressObserver([](int button, Vec2 p) {
+    const Vec2 c = ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    Trace::Event("press", {{"button", button}, {"x", p.x}, {"y", p.y}, {"canvasX", c.x}, {"canvasY", c.y}});
+  });
+  bool scriptEnded = false;
+  if (script) {
+    script->SetWorldToScreen([](Vec2 world) {
+      Scene* s = SceneManager::active();
+      if (!s) return world;
+      const Vec3 p = s->Service<RenderWorld>().camera.WorldToScreenPoint({world.x, world.y, 0});
+      return Vec2{p.x, p.y};
+    });
+    script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
+    Input::AddSource(script);
+  }
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+
   auto renderer = Renderer::Wrap(platform->renderer());
+  UiDrawListSink uiSink;
   const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
   bool shotTaken = false;
   Engine::hooks().render = [&]() {
@@ -87,6 +140,9 @@ int Play(const Options& o) {
       s->Service<RenderWorld>().Render(*s, *renderer);
     else
       renderer->Clear();
+    uiSink.Reset();
+    DrawUi(uiSink);
+    renderer->Submit(uiSink.list);
     if (!o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame) {
       shotTaken = true;
       if (renderer->Screenshot(o.screenshot))
@@ -111,6 +167,7 @@ int Play(const Options& o) {
       last = now;
       if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
       Application::SetScreenSize(platform->width(), platform->height());
+      Screen::SetSize(platform->width(), platform->height());
     }
     Engine::Frame(dt);
     audio.Update(dt);
@@ -121,6 +178,7 @@ int Play(const Options& o) {
       break;
     }
     if (o.frames && Time::frameCount() >= *o.frames) break;
+    if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
     if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
       spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
       exitCode = 1;
@@ -135,6 +193,9 @@ int Play(const Options& o) {
   Engine::Quit();
   SceneManager::Shutdown();
   Engine::hooks() = {};
+  PlatformEventHook() = nullptr;
+  Input::Reset();
+  UiEvents::Reset();
   Haptics::Close();
   renderer.reset();
   platform.reset();

@@ -71,6 +71,10 @@ void Text::Draw(UiDrawSink &sink, const Rect &r, const Mat4 & /*toCanvas*/,
   t.rect = r;
   t.fontSize = fontSize;
   t.alignment = alignment;
+  t.outlineWidth = outlineWidth;
+  t.outlineColor = outlineColor.WithAlpha(outlineColor.a * alpha);
+  t.shadowOffset = shadowOffset;
+  t.shadowColor = shadowColor.WithAlpha(shadowColor.a * alpha);
   sink.DrawText(t);
 }
 

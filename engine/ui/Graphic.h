@@ -59,6 +59,11 @@ public:
   TextAnchor alignment = TextAnchor::MiddleCenter;
   /// Reads <color=...>...</color> tags.
   bool richText = true;
+  // Casual-game labels read best with a dark outline and a soft drop shadow.
+  float outlineWidth = 0;
+  Color outlineColor = Color::Black();
+  Vec2 shadowOffset{0, 0};
+  Color shadowColor{0, 0, 0, 0.35f};
 
   // Labels rarely should swallow taps; a label that must, sets this back.
   Text() { raycastTarget = false; }

@@ -37,6 +37,10 @@ struct TextDraw {
   Rect rect; // local units; the text is aligned inside it
   float fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  float outlineWidth = 0; // canvas units; 0 = none
+  Color outlineColor = Color::Black();
+  Vec2 shadowOffset{0, 0}; // canvas units, y up; zero = none
+  Color shadowColor{0, 0, 0, 0.35f};
 };
 
 /// Radial (360 degree) fill of a rectangle: the sector from startDeg sweeping

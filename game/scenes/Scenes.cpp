@@ -4,10 +4,13 @@
 
 namespace tb {
 
+void BuildLoadingScene(Scene& scene);
+
 void RegisterGameScenes() {
   SceneManager::Register("Empty", [](Scene&) {});
+  SceneManager::Register("Loading", BuildLoadingScene);
 }
 
-std::string FirstSceneName() { return "Empty"; }
+std::string FirstSceneName() { return "Loading"; }
 
 }  // namespace tb

@@ -1,0 +1,99 @@
+#include "engine/ui/UiDrawListSink.h"
+
+#include <algorithm>
+
+#include "engine/render/Font.h"
+
+namespace tb {
+
+void UiDrawListSink::Reset() {
+  list.Clear();
+  clips_.clear();
+  canvasIndex_ = 0;
+}
+
+void UiDrawListSink::BeginCanvas(const Canvas&, const Mat4& canvasToPixels) {
+  list.SetView(canvasToPixels);
+  // Later canvases (higher sorting order) draw over earlier ones.
+  list.SetSortKey({1000 + canvasIndex_++, 0, 0});
+  clips_.clear();
+}
+
+void UiDrawListSink::SetTransform(const Mat4& localToCanvas) {
+  localToCanvas_ = localToCanvas;
+  list.SetTransform(localToCanvas);
+}
+
+bool UiDrawListSink::Visible(const Rect& r) const {
+  if (clips_.empty()) return true;
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (Vec2 p : {r.min, r.max, Vec2{r.min.x, r.max.y}, Vec2{r.max.x, r.min.y}}) {
+    const Vec3 c = localToCanvas_.MultiplyPoint({p.x, p.y, 0});
+    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+  }
+  const Rect& clip = clips_.back();
+  return hi.x > clip.min.x && lo.x < clip.max.x && hi.y > clip.min.y && lo.y < clip.max.y;
+}
+
+void UiDrawListSink::FillRoundedRect(const Rect& r, float radius, Color c) {
+  if (c.a <= 0 || !Visible(r)) return;
+  list.AddRoundedRect(r.min, r.max, radius, c);
+}
+
+void UiDrawListSink::StrokeRoundedRect(const Rect& r, float radius, Color c, float thickness) {
+  if (c.a <= 0 || !Visible(r)) return;
+  list.AddRoundedRectOutline(r.min, r.max, radius, c, thickness);
+}
+
+void UiDrawListSink::FillRadial(const RadialFillShape& shape, Color c) {
+  if (c.a <= 0 || shape.polygon.size() < 3 || !Visible(shape.rect)) return;
+  list.AddPolygon(shape.polygon, c);
+}
+
+void UiDrawListSink::DrawText(const TextDraw& t) {
+  if (t.runs.empty() || !Visible(t.rect)) return;
+  Font* font = Font::Get(FontFace::Black);
+  if (!font) return;
+  // Runs become colour tags so one layout pass keeps them on one line.
+  std::string text;
+  Color first = t.runs.front().color;
+  if (t.runs.size() == 1) {
+    text = t.runs.front().text;
+  } else {
+    for (const TextRun& run : t.runs) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", int(run.color.r * 255 + 0.5f), int(run.color.g * 255 + 0.5f),
+                    int(run.color.b * 255 + 0.5f), int(run.color.a * 255 + 0.5f));
+      text += "<color=#" + std::string(hex) + ">" + run.text + "</color>";
+    }
+    first = Color::White();
+  }
+  TextStyle style;
+  style.size = t.fontSize;
+  style.color = first;
+  style.outlineWidth = t.outlineWidth;
+  style.outlineColor = t.outlineColor;
+  style.shadowOffset = t.shadowOffset;
+  style.shadowColor = t.shadowColor;
+  style.richText = t.runs.size() > 1;
+  Vec2 pos = t.rect.center();
+  const int a = static_cast<int>(t.alignment);
+  const int col = a % 3, row = a / 3;  // UpperLeft..LowerRight
+  style.align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
+  style.vAlign = row == 0 ? TextVAlign::Top : row == 1 ? TextVAlign::Middle : TextVAlign::Bottom;
+  pos.x = col == 0 ? t.rect.min.x : col == 1 ? pos.x : t.rect.max.x;
+  pos.y = row == 0 ? t.rect.max.y : row == 1 ? pos.y : t.rect.min.y;
+  style.maxWidth = t.rect.width();
+  list.AddText(*font, text, pos, style);
+}
+
+void UiDrawListSink::PushClip(const Rect& canvasRect) {
+  clips_.push_back(clips_.empty() ? canvasRect : clips_.back().Intersect(canvasRect));
+}
+
+void UiDrawListSink::PopClip() {
+  if (!clips_.empty()) clips_.pop_back();
+}
+
+}  // namespace tb
