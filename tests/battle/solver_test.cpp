@@ -48,6 +48,12 @@ TEST(SolverTest, FindsTheKnownShortestLine) {
   EXPECT_EQ(r.winningFirstTaps, 1);
   EXPECT_TRUE(r.firstTapsExact);
   ExpectLineWins(m, r);
+
+  // Mid-battle, after the first tap, the rest of the same line.
+  const GridModel after = Step(m, 3).model;
+  const SolveResult rest = Solve(after);
+  EXPECT_EQ(Walls(rest), (std::vector<int>{4, 6}));
+  ExpectLineWins(after, rest);
 }
 
 TEST(SolverTest, ReportsUnwinnableAndStuckLevels) {

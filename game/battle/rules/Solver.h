@@ -1,13 +1,17 @@
 // The level solver: searches tap sequences over the decision rules for the
 // shortest winning line and tells which first taps can still win.
 //
-// The search is breadth-first by layers over distinct grid states, so the
-// line found is the shortest in taps and, among those, needs the fewest
-// rewarded advertisements (an ad weapon is tried both declined and
-// accepted; skin offers are always declined, they never change strength).
-// Taps that open no cell, meet nothing and move nobody are left out unless
-// asked for: they only take a wall away. A state cap keeps a huge level
-// from running on; it then reports TooLarge.
+// While a battle runs every open cell is empty, so a tap from the open
+// region into a closed cell meets exactly that cell's occupant, whatever the
+// wall and wherever the hero stands. The solver therefore searches open
+// regions with the hero's strength (iterative deepening on the tap count,
+// then on the advertisements), and only then picks a wall for each cell and
+// replays the line through the rules. Among the shortest lines it takes the
+// one with the fewest rewarded advertisements: an ad weapon is tried both
+// declined and accepted; skin offers are declined, they never change
+// strength. Grids above 64 cells fall back to a breadth-first search over
+// whole grid states. A state cap keeps a huge level from running on; it then
+// reports TooLarge.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +23,7 @@
 namespace tb {
 
 struct SolverOptions {
-  std::size_t maxStates = 200000;  // distinct states kept per search
+  std::size_t maxStates = 200000;  // states a solve may visit, all its searches together
   bool regionSearch = true;        // search open regions (exact, fast); false: full grid states
   bool allowIdleTaps = false;      // full grid states only: also try taps that change nothing but a wall
   bool countWinningFirstTaps = true;
