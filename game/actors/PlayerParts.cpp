@@ -39,6 +39,8 @@ void BuildPlayerParts(ChallengePlayer& hero) {
   if (!hero.ragdoll) {
     hero.ragdoll = rig->AddComponent<SkeletonRagdoll2D>();
     hero.ragdoll->settings.rootBone = PlayerLayout::kRagdollBone;
+    // Light limbs: a throw given to the root body carries the whole hero.
+    hero.ragdoll->settings.massFalloff = 0.2f;
   }
   if (!hero.strengthText) hero.strengthText = n->GetComponentInChildren<TextRenderer>(true);
   if (!hero.strengthText) {

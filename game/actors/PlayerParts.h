@@ -36,8 +36,8 @@ class StrengthText : public Ref<TextRenderer> {
 struct PlayerLayout {
   static constexpr float kNodeScale = 0.1f;    // hero node: world units per local unit
   static constexpr float kRigScale = 2.5f;     // rig node under it: a 4-unit rig stands 1 unit tall
-  static constexpr float kTextHeight = 12.0f;  // number's centre above the feet, hero units
-  static constexpr float kTextSize = 0.55f;    // world units
+  static constexpr float kTextHeight = 11.8f;  // number's centre above the feet, hero units
+  static constexpr float kTextSize = 0.48f;    // world units
   static constexpr const char* kRigName = "Skeleton";
   static constexpr const char* kTextName = "StrengthText";
   static constexpr const char* kRagdollBone = "body";
