@@ -121,8 +121,9 @@ TEST_F(SandboxTest, FrameShowsSkyRigsNumbersParticlesAndPanel) {
 
   // The hero's number: white fill ringed by the dark outline, over everything else.
   const Vec2 at = scene->FindNode("HeroNumber")->position().xy();
-  EXPECT_GT(Count(at - Vec2{0.6f, 0.25f}, at + Vec2{0.6f, 0.25f}, [](Color c) { return Near(c, Color::White(), 0.02f); }),
-            40);
+  EXPECT_GT(
+      Count(at - Vec2{0.6f, 0.25f}, at + Vec2{0.6f, 0.25f}, [](Color c) { return Near(c, Color::White(), 0.02f); }),
+      40);
   EXPECT_GT(Count(at - Vec2{0.6f, 0.25f}, at + Vec2{0.6f, 0.25f},
                   [](Color c) { return Near(c, Color::Hex(0x1B2230), 0.03f); }),
             40);
@@ -177,7 +178,7 @@ TEST_F(SandboxTest, OpponentFallsAsRagdollAndStandsUpAgainRepeatedly) {
       EXPECT_EQ(enemy->skeleton()->currentAnimation(), "idle");
     }
   }
-  const std::vector<State> cycle{State::Standing, State::Ragdoll,  State::Blending,
+  const std::vector<State> cycle{State::Standing,  State::Ragdoll,  State::Blending,
                                  State::Returning, State::Standing, State::Ragdoll};
   EXPECT_EQ(seen, cycle);
   EXPECT_GT(backAt, 0);
