@@ -470,8 +470,14 @@ void SandboxDirector::PlayHeroStep(size_t step) {
 void SandboxDirector::NextSkin() {
   skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
   lastManualSkin_ = time_;
-  if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+  ShowSkin();
   UpdateTexts();
+}
+
+void SandboxDirector::ShowSkin() {
+  if (!hero) return;
+  hero->SetSkin(SkinCycle()[skinIndex_]);
+  spdlog::info("sandbox: hero skin \"{}\"", SkinCycle()[skinIndex_]);
 }
 
 void SandboxDirector::Burst() {
@@ -552,7 +558,7 @@ void SandboxDirector::Update() {
     // A fresh skin each pass, unless someone just picked one.
     if (wrap && time_ - lastManualSkin_ > 4) {
       skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
-      if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+      ShowSkin();
     }
   }
 
