@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -445,16 +446,21 @@ void BuildSandboxScene(Scene& scene) {
   d->floorY = floorY;
   for (size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name == "Cloud") d->clouds.push_back(scene.root(i));
-  skin->onClick.AddListener([d] { d->NextSkin(); });
-  burst->onClick.AddListener([d] { d->Burst(); });
+  skin->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->NextSkin();
+  });
+  burst->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->Burst();
+  });
 }
 
 // --- director ----------------------------------------------------------------
 
 void SandboxDirector::Start() {
   if (Skeleton* s = hero ? hero->skeleton() : nullptr) {
-    s->onEvent = [this](const std::string&, const std::string& event) {
-      if (event == "hit" && enemyState_ == EnemyState::Standing) Knock();
+    // The rig may outlive this component by a frame; a Ref reads empty then.
+    s->onEvent = [self = Ref<SandboxDirector>(this)](const std::string&, const std::string& event) {
+      if (event == "hit" && self && self->enemyState_ == EnemyState::Standing) self->Knock();
     };
   }
   PlayHeroStep(0);
@@ -521,9 +527,10 @@ void SandboxDirector::UpdateEnemy(float dt) {
         const float x = std::clamp(r->EstimatedSkeletonPosition().x, -2.4f, 2.4f);
         e->SetPosition({x, floorY, 0});
         enemyState_ = EnemyState::Blending;
-        r->BlendBack(kBlendSeconds, [this] {
-          enemyState_ = EnemyState::Returning;
-          if (enemy) enemy->SetAnimation("run", true);
+        r->BlendBack(kBlendSeconds, [self = Ref<SandboxDirector>(this)] {
+          if (!self) return;
+          self->enemyState_ = EnemyState::Returning;
+          if (self->enemy) self->enemy->SetAnimation("run", true);
         });
       }
       break;

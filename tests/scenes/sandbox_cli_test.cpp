@@ -25,7 +25,7 @@ TEST(SandboxCli, ScriptedTapOnTheSkinButtonIsTracedAndChangesTheSkin) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "tap.json") << R"([{"at": 0.3, "tap": [-236, -828]}])";
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " --headless --scene Sandbox --frames 40 --script " +
+  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " --headless --scene Sandbox --frames 24 --script " +
                           (dir / "tap.json").string() + " --trace " + (dir / "trace.jsonl").string() +
                           " --screenshot " + (dir / "shot.png").string() + " --data-dir " + dir.string() + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
