@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (b < 0 || b >= cells) __builtin_trap();
   // Written back and read again, the level is the same.
   std::vector<std::string> again;
-  auto back = tb::ContentLoader::ParseLevel(tb::WriteJson(*level).dump(), "fuzz.json", limits, again);
+  auto back = tb::ContentLoader::ParseLevel(tb::ToJsonText(*level), "fuzz.json", limits, again);
   if (!back || !(*back == *level)) __builtin_trap();
   return 0;
 }

@@ -8,10 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  tb::DataParseResult first = tb::DataFromText(text);
-  if (!first.data) return 0;
-  const std::string written = tb::DataToText(*first.data);
-  tb::DataParseResult second = tb::DataFromText(written);
-  if (!second.data || !(*second.data == *first.data) || tb::DataToText(*second.data) != written) __builtin_trap();
+  tb::Expected<tb::Data> first = tb::DataFromText(text);
+  if (!first) return 0;
+  const std::string written = tb::DataToText(*first);
+  tb::Expected<tb::Data> second = tb::DataFromText(written);
+  if (!second || !(*second == *first) || tb::DataToText(*second) != written) __builtin_trap();
   return 0;
 }

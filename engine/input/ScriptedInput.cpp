@@ -79,10 +79,17 @@ std::shared_ptr<ScriptedInput> ScriptedInput::FromJson(const json &doc,
     }
     if (s.contains("at") && s.contains("wait"))
       return fail(at, "give either \"at\" or \"wait\", not both");
-    if (actions != 1)
+    if (actions > 1)
       return fail(
           at,
-          "expected exactly one of \"tap\", \"press\", \"move\", \"release\"");
+          "expected at most one of \"tap\", \"press\", \"move\", \"release\"");
+    if (actions == 0) {
+      // A pure wait: it only holds the script (and a scripted run) open.
+      if (!s.contains("at") && !s.contains("wait"))
+        return fail(at, "expected an action (\"tap\", \"press\", \"move\", "
+                        "\"release\") or a wait");
+      step.action = ScriptStep::Action::Wait;
+    }
     if (s.contains("at")) {
       const double a = s["at"].get<double>();
       if (a + 1e-9 < t)
@@ -153,7 +160,7 @@ void ScriptedInput::Pump(float unscaledDelta) {
          steps_[next_].at <= elapsed_ + kEps) {
     const ScriptStep &s = steps_[next_++];
     Vec2 p;
-    if (!ToScreen(s, p))
+    if (s.action == ScriptStep::Action::Wait || !ToScreen(s, p))
       continue;
     switch (s.action) {
     case ScriptStep::Action::Tap:
@@ -172,6 +179,8 @@ void ScriptedInput::Pump(float unscaledDelta) {
     case ScriptStep::Action::Release:
       Input::Enqueue(InputEvent::Move(p));
       Input::Enqueue(InputEvent::Release(p));
+      break;
+    case ScriptStep::Action::Wait:
       break;
     }
   }

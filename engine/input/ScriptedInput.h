@@ -5,7 +5,8 @@
 //   (default)
 //     {"wait": 0.5, "press": [2.5, 4], "space": "world"},
 //     {"wait": 0.1, "move": [400, 900], "space": "screen"},
-//     {"wait": 0.1, "release": [400, 900], "space": "screen"} ]
+//     {"wait": 0.1, "release": [400, 900], "space": "screen"},
+//     {"wait": 2.0} ]                                     // just waits
 //
 // "at" is seconds from the script's start, "wait" seconds after the previous
 // step (neither: at once). Times are unscaled, so a paused game still gets
@@ -28,7 +29,7 @@
 namespace tb {
 
 struct ScriptStep {
-  enum class Action { Tap, Press, Move, Release };
+  enum class Action { Tap, Press, Move, Release, Wait };
   enum class Space { Canvas, World, Screen };
   double at = 0; // seconds from the start of the script
   Action action = Action::Tap;

@@ -26,7 +26,7 @@ std::vector<Font*>& AllFonts() {
 }
 
 std::map<FontFace, std::unique_ptr<Font>>& SharedFonts() {
-  // The registry every ~Font edits must outlive the shared fonts at exit, so it is made first.
+  // The registry must outlive the shared fonts: their destructors leave it at exit.
   AllFonts();
   static std::map<FontFace, std::unique_ptr<Font>> fonts;
   return fonts;

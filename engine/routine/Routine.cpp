@@ -57,17 +57,29 @@ detail::WaitAwaiter WaitUntil::operator co_await() const {
 }
 detail::WaitAwaiter EndOfFrame::operator co_await() const { return {Make(WaitKind::EndOfFrame)}; }
 
-void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
+bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
   auto& sched = RoutineScheduler::Get();
   const uint64_t parentId = sched.current_;
   RoutineScheduler::Entry* pe = sched.Find(parentId);
-  const Component* owner = pe ? pe->ownerRaw : nullptr;
   parent.promise().wait = Make(WaitKind::Child);
+  if (!pe || pe->stopped) {
+    // The parent was stopped while running (StopAllRoutines from inside): it never resumes, nor does its child.
+    if (Handle h = Release()) h.destroy();
+    return true;
+  }
+  const Component* owner = pe->ownerRaw;
   const uint64_t childId = sched.StartChild(owner, Release(), parentId);
   parent.promise().wait.child = childId;
   // The child runs at once, up to its first wait, like a direct call.
   auto it = std::find_if(sched.entries_.begin(), sched.entries_.end(), [&](auto& e) { return e.id == childId; });
   if (it != sched.entries_.end()) sched.ResumeEntry(static_cast<size_t>(it - sched.entries_.begin()));
+  // A child that ended without waiting cannot resume its running parent: the parent goes straight on.
+  RoutineScheduler::Entry* child = sched.Find(childId);
+  if (child && !child->stopped) return true;
+  pe = sched.Find(parentId);
+  if (!pe || pe->stopped) return true;
+  parent.promise().wait = WaitState{};
+  return false;
 }
 
 RoutineScheduler& RoutineScheduler::Get() {
@@ -114,7 +126,8 @@ void RoutineScheduler::ResumeEntry(size_t index) {
   h.promise().wait = WaitState{};
   h.resume();
   current_ = saved;
-  Entry* e = Find(id);
+  // Nothing is reaped while a routine runs, so the entry is still at its index (Find is the fallback).
+  Entry* e = index < entries_.size() && entries_[index].id == id ? &entries_[index] : Find(id);
   if (!e) return;
   e->running = false;
   if (!e->handle.done()) return;
@@ -137,8 +150,8 @@ void RoutineScheduler::ResumeEntry(size_t index) {
   }
 }
 
-bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) {
-  const WaitState& w = e.handle.promise().wait;
+bool RoutineScheduler::Ready(size_t index, bool endOfFrame) {
+  const WaitState& w = entries_[index].handle.promise().wait;
   if (endOfFrame) return w.kind == WaitKind::EndOfFrame && Time::frameCount() >= w.frame;
   switch (w.kind) {
     case WaitKind::None:
@@ -148,8 +161,21 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) {
       return Time::frameCount() > w.frame && Time::time() + 1e-6 >= w.until;
     case WaitKind::Realtime:
       return Time::frameCount() > w.frame && Time::unscaledTime() + 1e-6 >= w.until;
-    case WaitKind::Until:
-      return Time::frameCount() > w.frame && (!w.condition || w.condition());
+    case WaitKind::Until: {
+      if (Time::frameCount() <= w.frame) return false;
+      if (!w.condition) return true;
+      // The condition is the routine's own code: a throw ends this routine only.
+      try {
+        return w.condition();
+      } catch (const std::exception& e) {
+        spdlog::error("routine ended by an exception: {}", e.what());
+      } catch (...) {
+        spdlog::error("routine ended by an unknown exception");
+      }
+      entries_[index].stopped = true;  // the condition may have grown entries_: index again
+      dirty_ = true;
+      return false;
+    }
     case WaitKind::EndOfFrame:
     case WaitKind::Child:
       return false;
@@ -157,9 +183,13 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) {
   return false;
 }
 
-void RoutineScheduler::ResumeUpdate() {
-  const size_t n = entries_.size();  // routines started during this pass wait for the next frame
-  for (size_t i = 0; i < n && i < entries_.size(); ++i) {
+void RoutineScheduler::ResumePass(bool endOfFrame) {
+  // Routines started during this pass wait for the next one. Entries are only
+  // appended while walking (reaping waits), so indices stay valid even though
+  // conditions and resumed routines may start or stop routines.
+  ++walking_;
+  const size_t n = entries_.size();
+  for (size_t i = 0; i < n; ++i) {
     Entry& e = entries_[i];
     if (e.stopped || e.running) continue;
     if (e.ownerRaw && !e.owner) {
@@ -167,25 +197,15 @@ void RoutineScheduler::ResumeUpdate() {
       dirty_ = true;
       continue;
     }
-    if (Ready(e, false)) ResumeEntry(i);
+    if (Ready(i, endOfFrame) && !entries_[i].stopped) ResumeEntry(i);
   }
+  --walking_;
   Reap();
 }
 
-void RoutineScheduler::ResumeEndOfFrame() {
-  const size_t n = entries_.size();
-  for (size_t i = 0; i < n && i < entries_.size(); ++i) {
-    Entry& e = entries_[i];
-    if (e.stopped || e.running) continue;
-    if (e.ownerRaw && !e.owner) {
-      e.stopped = true;
-      dirty_ = true;
-      continue;
-    }
-    if (Ready(e, true)) ResumeEntry(i);
-  }
-  Reap();
-}
+void RoutineScheduler::ResumeUpdate() { ResumePass(false); }
+
+void RoutineScheduler::ResumeEndOfFrame() { ResumePass(true); }
 
 void RoutineScheduler::Stop(RoutineId id) {
   for (auto& e : entries_)
@@ -224,7 +244,7 @@ size_t RoutineScheduler::Count() const {
 }
 
 void RoutineScheduler::Reap() {
-  if (!dirty_) return;
+  if (!dirty_ || current_ != 0 || walking_ > 0) return;
   dirty_ = false;
   // Frames are destroyed outside the vector so their destructors may stop other routines.
   std::vector<Routine::Handle> dead;

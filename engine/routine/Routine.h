@@ -5,6 +5,11 @@
 //
 //   Routine Blink() { for (;;) { Toggle(); co_await WaitSeconds{0.5f}; } }
 //   StartRoutine(this, Blink());
+//
+// GCC 12 destroys a lambda written inside a co_await expression twice. Capture
+// only `this`, pointers or references there, or name the wait first:
+//   WaitUntil landed{[ref = Ref<Node>(n)] { return !ref; }};
+//   co_await landed;
 #pragma once
 
 #include <coroutine>
@@ -64,7 +69,7 @@ class Routine {
 
   // Awaiting a routine runs it as a child under the same owner until it ends.
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<promise_type> parent);
+  bool await_suspend(std::coroutine_handle<promise_type> parent);
   void await_resume() const noexcept {}
 
  private:
@@ -142,13 +147,15 @@ class RoutineScheduler {
 
   Entry* Find(uint64_t id);
   void ResumeEntry(size_t index);
+  void ResumePass(bool endOfFrame);
   void Reap();
-  bool Ready(const Entry& e, bool endOfFrame);
+  bool Ready(size_t index, bool endOfFrame);
   uint64_t StartChild(const Component* owner, Routine::Handle h, uint64_t parentId);
 
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
   uint64_t current_ = 0;  // id of the routine being resumed
+  int walking_ = 0;       // a resume pass is walking entries_: no reaping until it ends
   bool dirty_ = false;
 };
 

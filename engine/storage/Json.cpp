@@ -9,7 +9,7 @@ namespace tb {
 Expected<Json> ParseJson(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // also out_of_range, e.g. 1e999
     // Drop the library's "[json.exception.parse_error.101] " prefix; keep "parse error at line 1, column 2: ...".
     std::string what = e.what();
     auto close = what.find("] ");

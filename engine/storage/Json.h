@@ -152,8 +152,17 @@ class JsonReader {
   void Fail(std::string_view reason);
   /// Current place as a JSON pointer ("/" for the document itself).
   std::string Pointer() const;
-  void Enter(std::string_view key) { path_.push_back("/" + JsonPointerToken(key)); }
-  void Enter(size_t index) { path_.push_back("/" + std::to_string(index)); }
+  // Built by appending: gcc 12 warns falsely (-Wrestrict) on "/" + temporary.
+  void Enter(std::string_view key) {
+    std::string p = "/";
+    p += JsonPointerToken(key);
+    path_.push_back(std::move(p));
+  }
+  void Enter(size_t index) {
+    std::string p = "/";
+    p += std::to_string(index);
+    path_.push_back(std::move(p));
+  }
   void Leave() { path_.pop_back(); }
 
   bool ok() const { return errors_.empty(); }

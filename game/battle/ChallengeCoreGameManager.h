@@ -19,9 +19,12 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
 
   int startGameCalls = 0;
   int startGameMainGameCalls = 0;
+  int followTargetStartFollowPlayerCalls = 0;
 
   void StartGame() { ++startGameCalls; }
   void StartGameMainGame() { ++startGameMainGameCalls; }
+  /// End of the camera's scripted look at a target.
+  void FollowTargetStartFollowPlayer() { ++followTargetStartFollowPlayerCalls; }
 };
 
 }  // namespace tb

@@ -1,8 +1,21 @@
 #include "game/battle/OrthoCamera.h"
 
 #include "engine/core/Scene.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Renderer2D.h"
 
 namespace tb {
+
+namespace {
+
+// The render sizes the viewport to the whole target before drawing; do the same
+// here so conversions made between renders agree with the next picture.
+void FitToScreen(Camera2D& c) {
+  c.SetViewport(Screen::width(), Screen::height());
+  c.SetTargetHeight(Screen::height());
+}
+
+}  // namespace
 
 OrthoCamera* OrthoCamera::Main() {
   Scene* scene = SceneManager::active();
@@ -12,5 +25,29 @@ OrthoCamera* OrthoCamera::Main() {
 }
 
 OrthoCamera* OrthoCamera::CreateMain() { return CreateNode(MainName)->AddComponent<OrthoCamera>(); }
+
+Camera2D OrthoCamera::View() const {
+  Camera2D c;
+  bool fit = true;
+  if (Scene* s = node() ? node()->scene() : nullptr) {
+    if (const RenderWorld* rw = s->FindService<RenderWorld>()) {
+      c = rw->camera;
+      fit = rw->fitViewportToTarget;
+    }
+  }
+  if (fit) FitToScreen(c);
+  if (node()) c.position = node()->position().xy();
+  c.orthographicSize = orthographicSize;
+  return c;
+}
+
+void OrthoCamera::SyncRenderCamera() {
+  Scene* s = node() ? node()->scene() : nullptr;
+  if (!s) return;
+  RenderWorld& rw = s->Service<RenderWorld>();
+  rw.camera.position = node()->position().xy();
+  rw.camera.orthographicSize = orthographicSize;
+  if (rw.fitViewportToTarget) FitToScreen(rw.camera);
+}
 
 }  // namespace tb

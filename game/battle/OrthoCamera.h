@@ -1,10 +1,14 @@
-// Minimal main camera of the battle scene: the node named "Main Camera"
-// carries this component; its node's position is the camera's position.
-// The render layer's camera takes its place.
+// Main camera of the battle scene: the node named "Main Camera" carries this
+// component; its node's position is the camera's position. The scene's
+// RenderWorld camera draws the world, so every LateUpdate this camera copies
+// its position and size into it; screen conversions go through the same
+// Camera2D so what is tapped is what was drawn.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Node.h"
+#include "engine/render/Camera2D.h"
 
 namespace tb {
 
@@ -19,6 +23,19 @@ class OrthoCamera : public Component {
   static OrthoCamera* Main();
   /// Makes a "Main Camera" node with a camera in the active scene.
   static OrthoCamera* CreateMain();
+
+  /// The engine camera as it stands now: the scene's render camera (viewport, background)
+  /// with this node's position and size, its viewport fitted to the screen when the render does so.
+  Camera2D View() const;
+  /// Width over height of the view.
+  float aspect() const { return View().aspect(); }
+  /// Screen pixels (bottom-left origin, y up, as Input reports them) to world; z passes through.
+  Vec3 ScreenPointToWorld(Vec3 screenPoint) const { return View().ScreenPointToWorld(screenPoint); }
+  Vec3 WorldToScreenPoint(Vec3 world) const { return View().WorldToScreenPoint(world); }
+  /// Copies position and size into the scene's RenderWorld camera.
+  void SyncRenderCamera();
+
+  void LateUpdate() override { SyncRenderCamera(); }
 };
 
 }  // namespace tb

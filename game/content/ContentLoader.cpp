@@ -1,9 +1,12 @@
 #include "game/content/ContentLoader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace tb {
 
@@ -13,54 +16,107 @@ std::string Num(int64_t v) { return std::to_string(v); }
 
 struct LevelList {
   std::vector<std::string> levels;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("levels", s.levels);
-  }
+  TB_JSON_FIELDS(levels)
 };
 
-void Prefix(const std::string& file, const JsonReader& r, std::vector<std::string>& errors) {
-  for (const std::string& e : r.errors()) errors.push_back(file + ": " + e);
+// Faults found after reading, each at a JSON pointer.
+class Problems {
+ public:
+  void Fail(const std::string& pointer, std::string_view reason) {
+    errors.push_back((pointer.empty() ? "/" : pointer) + ": " + std::string(reason));
+  }
+  bool ok() const { return errors.empty(); }
+  std::vector<std::string> errors;
+};
+
+std::string JsonPointerChild(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
+
+template <class T>
+void RequireMembers(JsonReader& r, const Json& j);
+
+template <class T, size_t... I>
+void RequireEach(JsonReader& r, const Json& j, std::index_sequence<I...>) {
+  using Tie = decltype(std::declval<T&>().JsonTie());
+  const auto& names = json_detail::FieldNames<T>();
+  auto one = [&](const std::string& name, auto tag) {
+    using Member = typename decltype(tag)::type;
+    r.Enter(name);
+    auto it = j.find(name);
+    if (it == j.end())
+      r.Fail("missing");
+    else
+      RequireMembers<Member>(r, *it);
+    r.Leave();
+  };
+  (one(names[I], std::type_identity<std::remove_cvref_t<std::tuple_element_t<I, Tie>>>{}), ...);
 }
 
-// Parses text into T, then runs `check` over the record with the same reader.
+// Authored content names every member: a missing one is reported, not defaulted.
+template <class T>
+void RequireMembers(JsonReader& r, const Json& j) {
+  if constexpr (JsonRecord<T>) {
+    if (!j.is_object()) return;  // the read reports the kind
+    using Tie = decltype(std::declval<T&>().JsonTie());
+    RequireEach<T>(r, j, std::make_index_sequence<std::tuple_size_v<Tie>>{});
+  } else if constexpr (json_detail::IsVector<T>::value) {
+    if (!j.is_array()) return;
+    for (size_t i = 0; i < j.size(); ++i) {
+      r.Enter(i);
+      RequireMembers<typename T::value_type>(r, j[i]);
+      r.Leave();
+    }
+  }
+}
+
+void Prefix(const std::string& file, const std::vector<std::string>& lines, std::vector<std::string>& errors) {
+  for (const std::string& e : lines) errors.push_back(file + ": " + e);
+}
+
+// Reads text into T (every member required), then runs `check` over the record.
 template <class T, class Check>
 std::optional<T> ParseChecked(std::string_view text, const std::string& file, std::vector<std::string>& errors,
                               Check&& check) {
-  Json j;
+  Expected<Json> j = Expected<Json>::Error("");
   try {
-    j = Json::parse(text);
-  } catch (const Json::exception& e) {
-    errors.push_back(file + ": /: invalid JSON: " + e.what());
+    j = ParseJson(text);
+  } catch (const Json::exception& e) {  // out_of_range for numbers like 1e999 passes ParseJson
+    j = Expected<Json>::Error(e.what());
+  }
+  if (!j) {
+    errors.push_back(file + ": /: invalid JSON: " + j.error());
     return std::nullopt;
   }
-  JsonReader reader(/*membersRequired=*/true);
+  JsonReader reader;
+  if (!j->is_object()) reader.Fail("expected an object");
+  RequireMembers<T>(reader, *j);
   T record{};
-  if (!ReadJson(reader, j, "", record)) {
-    Prefix(file, reader, errors);
+  if (reader.ok()) reader.Read(*j, record);
+  if (!reader.ok()) {
+    Prefix(file, reader.errors(), errors);
     return std::nullopt;
   }
-  check(record, reader);
-  if (!reader.ok()) {
-    Prefix(file, reader, errors);
+  Problems problems;
+  check(record, problems);
+  if (!problems.ok()) {
+    Prefix(file, problems.errors, errors);
     return std::nullopt;
   }
   return record;
 }
 
-void CheckRange(JsonReader& r, const std::string& ptr, int value, int low, int high, const char* what) {
+void CheckRange(Problems& r, const std::string& ptr, int value, int low, int high, const char* what) {
   if (value < low || value > high)
-    r.Fail(ptr, "unknown " + std::string(what) + " " + Num(value) + " (expected " + Num(low) + " to " + Num(high) +
-                    ")");
+    r.Fail(ptr,
+           "unknown " + std::string(what) + " " + Num(value) + " (expected " + Num(low) + " to " + Num(high) + ")");
 }
 
 // An id that indexes a list of `count` things; a negative count is not checked.
-void CheckIndex(JsonReader& r, const std::string& ptr, int id, int count, const char* what) {
+void CheckIndex(Problems& r, const std::string& ptr, int id, int count, const char* what) {
   if (count < 0) return;
   if (id < 0 || id >= count) r.Fail(ptr, Num(id) + " is out of range (" + Num(count) + " " + what + ")");
 }
 
-void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, JsonReader& r) {
+void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Problems& r) {
   CheckRange(r, "/challengeType", static_cast<int>(l.challengeType), 0,
              static_cast<int>(ChallengeType::KILL_GIANT_RAINBOW), "goal");
   bool sizesOk = true;
@@ -72,7 +128,7 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Js
     r.Fail("/yNumFloor", "expected a positive number of rows, found " + Num(l.yNumFloor));
     sizesOk = false;
   }
-  if (!(l.fallPower > 0)) r.Fail("/fallPower", "expected a positive speed factor");
+  if (!(l.fallPower > 0) || !std::isfinite(l.fallPower)) r.Fail("/fallPower", "expected a positive speed factor");
 
   const bool bossGoal =
       l.challengeType == ChallengeType::KILL_GIANT_BOSS || l.challengeType == ChallengeType::KILL_GIANT_RAINBOW;
@@ -89,8 +145,8 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Js
   for (size_t i = 0; i < l.blockedFloor.size(); ++i) {
     const int cell = l.blockedFloor[i];
     if (cell < 0 || cell >= cells)
-      r.Fail(JsonPointerChild("/blockedFloor", i), "cell " + Num(cell) + " is outside the " + Num(cells) +
-                                                       " cells of the grid");
+      r.Fail(JsonPointerChild("/blockedFloor", i),
+             "cell " + Num(cell) + " is outside the " + Num(cells) + " cells of the grid");
     else
       blocked.insert(cell);
   }
@@ -98,11 +154,11 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Js
   const bool rowOk = l.xPlayerStart >= 0 && l.xPlayerStart < l.yNumFloor;
   const bool columnOk = l.yPlayerStart >= 0 && l.yPlayerStart < l.xNumFloor;
   if (!rowOk)
-    r.Fail("/xPlayerStart", "start row " + Num(l.xPlayerStart) + " is outside the " + Num(l.yNumFloor) +
-                                " rows of the grid");
+    r.Fail("/xPlayerStart",
+           "start row " + Num(l.xPlayerStart) + " is outside the " + Num(l.yNumFloor) + " rows of the grid");
   if (!columnOk)
-    r.Fail("/yPlayerStart", "start column " + Num(l.yPlayerStart) + " is outside the " + Num(l.xNumFloor) +
-                                " columns of the grid");
+    r.Fail("/yPlayerStart",
+           "start column " + Num(l.yPlayerStart) + " is outside the " + Num(l.xNumFloor) + " columns of the grid");
   if (rowOk && columnOk) {
     const int start = l.xPlayerStart * l.xNumFloor + l.yPlayerStart;
     for (size_t i = 0; i < l.blockedFloor.size(); ++i)
@@ -141,10 +197,10 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Js
   }
 }
 
-void CheckSkinList(const ListSkinData& list, SkinType expected, JsonReader& r) {
+void CheckSkinList(const ListSkinData& list, SkinType expected, Problems& r) {
   if (list.type != expected)
-    r.Fail("/type", "expected skin type " + Num(static_cast<int>(expected)) + ", found " +
-                        Num(static_cast<int>(list.type)));
+    r.Fail("/type",
+           "expected skin type " + Num(static_cast<int>(expected)) + ", found " + Num(static_cast<int>(list.type)));
   const int count = static_cast<int>(list.skinDatas.size());
   std::set<int> seen;
   for (size_t i = 0; i < list.skinDatas.size(); ++i) {
@@ -160,19 +216,19 @@ void CheckSkinList(const ListSkinData& list, SkinType expected, JsonReader& r) {
   }
 }
 
-void CheckWeapons(const WeaponScriptable& w, JsonReader& r) {
+void CheckWeapons(const WeaponScriptable& w, Problems& r) {
   for (size_t i = 0; i < w.allWeapons.size(); ++i) {
     const WeaponData& d = w.allWeapons[i];
     const std::string ptr = JsonPointerChild("/allWeapons", i);
     if (d.weaponID != static_cast<int>(i))
-      r.Fail(ptr + "/weaponID", "expected " + Num(static_cast<int64_t>(i)) + " (the entry's position), found " +
-                                    Num(d.weaponID));
+      r.Fail(ptr + "/weaponID",
+             "expected " + Num(static_cast<int64_t>(i)) + " (the entry's position), found " + Num(d.weaponID));
     CheckRange(r, ptr + "/weaponType", static_cast<int>(d.weaponType), 0, static_cast<int>(WeaponType::MACHINE_GUN),
                "weapon type");
   }
 }
 
-void CheckRewards(const ChallengeRewardScriptable& t, JsonReader& r) {
+void CheckRewards(const ChallengeRewardScriptable& t, Problems& r) {
   std::set<int> seen;
   for (size_t i = 0; i < t.allCHallengeRewards.size(); ++i) {
     const ChallengeRewardData& d = t.allCHallengeRewards[i];
@@ -194,13 +250,13 @@ std::optional<ChallengeLevelScriptable> ContentLoader::ParseLevel(std::string_vi
                                                                   const LevelLimits& limits,
                                                                   std::vector<std::string>& errors) {
   return ParseChecked<ChallengeLevelScriptable>(
-      text, file, errors, [&](const ChallengeLevelScriptable& l, JsonReader& r) { CheckLevel(l, limits, r); });
+      text, file, errors, [&](const ChallengeLevelScriptable& l, Problems& r) { CheckLevel(l, limits, r); });
 }
 
 std::optional<ListSkinData> ContentLoader::ParseSkinList(std::string_view text, const std::string& file,
                                                          SkinType expected, std::vector<std::string>& errors) {
   return ParseChecked<ListSkinData>(text, file, errors,
-                                    [&](const ListSkinData& l, JsonReader& r) { CheckSkinList(l, expected, r); });
+                                    [&](const ListSkinData& l, Problems& r) { CheckSkinList(l, expected, r); });
 }
 
 std::optional<WeaponScriptable> ContentLoader::ParseWeapons(std::string_view text, const std::string& file,
@@ -213,10 +269,9 @@ std::optional<ChallengeRewardScriptable> ContentLoader::ParseRewards(std::string
   return ParseChecked<ChallengeRewardScriptable>(text, file, errors, CheckRewards);
 }
 
-std::optional<std::vector<std::string>> ContentLoader::ParseLevelList(std::string_view text,
-                                                                      const std::string& file,
+std::optional<std::vector<std::string>> ContentLoader::ParseLevelList(std::string_view text, const std::string& file,
                                                                       std::vector<std::string>& errors) {
-  auto list = ParseChecked<LevelList>(text, file, errors, [](const LevelList& l, JsonReader& r) {
+  auto list = ParseChecked<LevelList>(text, file, errors, [](const LevelList& l, Problems& r) {
     if (l.levels.empty()) r.Fail("/levels", "expected at least one level");
     for (size_t i = 0; i < l.levels.size(); ++i)
       if (l.levels[i].empty()) r.Fail(JsonPointerChild("/levels", i), "expected a file name");

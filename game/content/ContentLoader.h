@@ -55,8 +55,8 @@ struct ContentLoader {
   static std::optional<ChallengeLevelScriptable> ParseLevel(std::string_view text, const std::string& file,
                                                             const LevelLimits& limits,
                                                             std::vector<std::string>& errors);
-  static std::optional<ListSkinData> ParseSkinList(std::string_view text, const std::string& file,
-                                                   SkinType expected, std::vector<std::string>& errors);
+  static std::optional<ListSkinData> ParseSkinList(std::string_view text, const std::string& file, SkinType expected,
+                                                   std::vector<std::string>& errors);
   static std::optional<WeaponScriptable> ParseWeapons(std::string_view text, const std::string& file,
                                                       std::vector<std::string>& errors);
   static std::optional<ChallengeRewardScriptable> ParseRewards(std::string_view text, const std::string& file,

@@ -29,8 +29,7 @@ enum class OppositeType : int {
 /// True when the kind places an occupant in its cell.
 inline bool PlacesOccupant(OppositeType t) {
   const int v = static_cast<int>(t);
-  return v >= 0 && v <= static_cast<int>(OppositeType::STICK_SKIN) && t != OppositeType::KEY &&
-         t != OppositeType::DOOR;
+  return v >= 0 && v <= static_cast<int>(OppositeType::STICK_SKIN) && t != OppositeType::KEY && t != OppositeType::DOOR;
 }
 
 enum class WALLTYPE : int { X = 0, Y = 1 };
@@ -41,12 +40,7 @@ struct ChallengeEnemyData {
   int strength = 0;  // the number shown on the occupant
 
   bool operator==(const ChallengeEnemyData&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("oppositeType", s.oppositeType);
-    f("enemyId", s.enemyId);
-    f("strength", s.strength);
-  }
+  TB_JSON_FIELDS(oppositeType, enemyId, strength)
 };
 
 struct ChallengeBossData {
@@ -54,11 +48,7 @@ struct ChallengeBossData {
   int bossStrength = 0;
 
   bool operator==(const ChallengeBossData&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("bossId", s.bossId);
-    f("bossStrength", s.bossStrength);
-  }
+  TB_JSON_FIELDS(bossId, bossStrength)
 };
 
 /// One tower. Cells are indexed row * xNumFloor + column, bottom row first.
@@ -77,20 +67,8 @@ struct ChallengeLevelScriptable {
   float fallPower = 1;
 
   bool operator==(const ChallengeLevelScriptable&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("challengeType", s.challengeType);
-    f("isCapping", s.isCapping);
-    f("xNumFloor", s.xNumFloor);
-    f("yNumFloor", s.yNumFloor);
-    f("xPlayerStart", s.xPlayerStart);
-    f("yPlayerStart", s.yPlayerStart);
-    f("playerStrength", s.playerStrength);
-    f("allEnemies", s.allEnemies);
-    f("blockedFloor", s.blockedFloor);
-    f("bossData", s.bossData);
-    f("fallPower", s.fallPower);
-  }
+  TB_JSON_FIELDS(challengeType, isCapping, xNumFloor, yNumFloor, xPlayerStart, yPlayerStart, playerStrength, allEnemies,
+                 blockedFloor, bossData, fallPower)
 };
 
 enum class ChallengeCoreMode : int { NORMAL_MODE = 0, BLOCK_MODE = 1 };
@@ -102,23 +80,14 @@ struct ChallengeRewardData {
   int coinQuantity = 0;
 
   bool operator==(const ChallengeRewardData&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("challengeLevel", s.challengeLevel);
-    f("coreMode", s.coreMode);
-    f("diamondQuantity", s.diamondQuantity);
-    f("coinQuantity", s.coinQuantity);
-  }
+  TB_JSON_FIELDS(challengeLevel, coreMode, diamondQuantity, coinQuantity)
 };
 
 struct ChallengeRewardScriptable {
   std::vector<ChallengeRewardData> allCHallengeRewards;
 
   bool operator==(const ChallengeRewardScriptable&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("allCHallengeRewards", s.allCHallengeRewards);
-  }
+  TB_JSON_FIELDS(allCHallengeRewards)
 };
 
 }  // namespace tb

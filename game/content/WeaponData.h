@@ -24,22 +24,14 @@ struct WeaponData {
   std::string weaponSprite;
 
   bool operator==(const WeaponData&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("weaponID", s.weaponID);
-    f("weaponType", s.weaponType);
-    f("weaponSprite", s.weaponSprite);
-  }
+  TB_JSON_FIELDS(weaponID, weaponType, weaponSprite)
 };
 
 struct WeaponScriptable {
   std::vector<WeaponData> allWeapons;  // indexed by weapon id
 
   bool operator==(const WeaponScriptable&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("allWeapons", s.allWeapons);
-  }
+  TB_JSON_FIELDS(allWeapons)
 };
 
 }  // namespace tb

@@ -2,29 +2,19 @@
 
 namespace tb {
 
-OrderedJson DataToJson(const Data& data) { return WriteJson(data); }
+Json DataToJson(const Data& data) { return ToJson(data); }
 
-std::string DataToText(const Data& data) { return DataToJson(data).dump(); }
+std::string DataToText(const Data& data) { return ToJsonText(data); }
 
-DataParseResult DataFromJson(const Json& j) {
-  JsonReader reader(/*membersRequired=*/false);
-  Data data;
-  DataParseResult result;
-  if (ReadJson(reader, j, "", data))
-    result.data = std::move(data);
-  else
-    result.error = reader.errors().empty() ? "unreadable record" : reader.errors().front();
-  return result;
-}
+Expected<Data> DataFromJson(const Json& j) { return FromJson<Data>(j); }
 
-DataParseResult DataFromText(std::string_view text) {
-  Json j;
+Expected<Data> DataFromText(std::string_view text) {
+  // The parser also throws out_of_range (a number like 1e999), which ParseJson lets through.
   try {
-    j = Json::parse(text);
+    return FromJsonText<Data>(text);
   } catch (const Json::exception& e) {
-    return {std::nullopt, e.what()};
+    return Expected<Data>::Error(e.what());
   }
-  return DataFromJson(j);
 }
 
 }  // namespace tb

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/Json.h"
 #include "game/foundation/GameHelper.h"
-#include "game/foundation/JsonFields.h"
 
 namespace tb {
 
@@ -59,11 +59,7 @@ struct PlaceState {
   bool isFilled = false;
 
   bool operator==(const PlaceState&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("spawnedCoinCount", s.spawnedCoinCount);
-    f("isFilled", s.isFilled);
-  }
+  TB_JSON_FIELDS(spawnedCoinCount, isFilled)
 };
 
 struct FloorState {
@@ -73,33 +69,21 @@ struct FloorState {
   std::vector<PlaceState> placeStates;
 
   bool operator==(const FloorState&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("price", s.price);
-    f("coinAdded", s.coinAdded);
-    f("isUnlocked", s.isUnlocked);
-    f("placeStates", s.placeStates);
-  }
+  TB_JSON_FIELDS(price, coinAdded, isUnlocked, placeStates)
 };
 
 struct TowerState {
   std::vector<FloorState> floorStates;
 
   bool operator==(const TowerState&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("floorStates", s.floorStates);
-  }
+  TB_JSON_FIELDS(floorStates)
 };
 
 struct CastleState {
   std::vector<TowerState> towerStates;
 
   bool operator==(const CastleState&) const = default;
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("towerStates", s.towerStates);
-  }
+  TB_JSON_FIELDS(towerStates)
 };
 
 struct Data {
@@ -167,84 +151,26 @@ struct Data {
 
   bool operator==(const Data&) const = default;
 
-  template <class Self, class F>
-  static void Fields(Self& s, F&& f) {
-    f("isNew", s.isNew);
-    f("isWin", s.isWin);
-    f("isOpenShop", s.isOpenShop);
-    f("coin", s.coin);
-    f("diamond", s.diamond);
-    f("diamonLevelClaimed", s.diamonLevelClaimed);
-    f("listHeadUnlocked", s.listHeadUnlocked);
-    f("listBodyUnlocked", s.listBodyUnlocked);
-    f("listSetUnlocked", s.listSetUnlocked);
-    f("listWeaponUnlocked", s.listWeaponUnlocked);
-    f("totalDailyRewardCollected", s.totalDailyRewardCollected);
-    f("isTodayDailyCollected", s.isTodayDailyCollected);
-    f("timeLastOpenDailyReward", s.timeLastOpenDailyReward);
-    f("currentCastleUnlockedID", s.currentCastleUnlockedID);
-    f("castleGirlCount", s.castleGirlCount);
-    f("castleGirlDancingCount", s.castleGirlDancingCount);
-    f("listCastleState", s.listCastleState);
-    f("currentHeadId", s.currentHeadId);
-    f("currentBodyId", s.currentBodyId);
-    f("currentSetId", s.currentSetId);
-    f("currentWeaponId", s.currentWeaponId);
-    f("spinResetTimestamp", s.spinResetTimestamp);
-    f("nextWeekTimestamp", s.nextWeekTimestamp);
-    f("giftCoinTimestamp", s.giftCoinTimestamp);
-    f("nextAllowCappingTime", s.nextAllowCappingTime);
-    f("timeInstall", s.timeInstall);
-    f("timeLastOpen", s.timeLastOpen);
-    f("daysPlayed", s.daysPlayed);
-    f("totalDays", s.totalDays);
-    f("totalSession", s.totalSession);
-    f("amountRewardWatched", s.amountRewardWatched);
-    f("isTutorial", s.isTutorial);
-    f("isShowCastleTutorial", s.isShowCastleTutorial);
-    f("castleTutorialIndex", s.castleTutorialIndex);
-    f("castleTotalIdleTime", s.castleTotalIdleTime);
-    f("closeCastleTimestamp", s.closeCastleTimestamp);
-    f("level", s.level);
-    f("realLevel", s.realLevel);
-    f("levelTargetType", s.levelTargetType);
-    f("challengeLevelTargetType", s.challengeLevelTargetType);
-    f("numAdsInterComp", s.numAdsInterComp);
-    f("numAdsRewardComp", s.numAdsRewardComp);
-    f("rewardAdsButtonName", s.rewardAdsButtonName);
-    f("numDailyCheckinClaim", s.numDailyCheckinClaim);
-    f("startedLevel", s.startedLevel);
-    f("sessionsPlayed", s.sessionsPlayed);
-    f("isVibra", s.isVibra);
-    f("isSoundTheme", s.isSoundTheme);
-    f("isSoundEffect", s.isSoundEffect);
-    f("weaponOfferId", s.weaponOfferId);
-    f("weaponOfferStrength", s.weaponOfferStrength);
-    f("challengeLevel", s.challengeLevel);
-    f("startedChallengeLevel", s.startedChallengeLevel);
-    f("challengeRealLevel", s.challengeRealLevel);
-    f("challengeLevelUnlock", s.challengeLevelUnlock);
-    f("lastScene", s.lastScene);
-    f("challengeOfferShowChallenge", s.challengeOfferShowChallenge);
-    f("currentShowChallenge", s.currentShowChallenge);
-    f("countGetHitVibrate", s.countGetHitVibrate);
-    f("isSpecialDie", s.isSpecialDie);
-    f("specialAttackId", s.specialAttackId);
-  }
+  TB_JSON_FIELDS(isNew, isWin, isOpenShop, coin, diamond, diamonLevelClaimed, listHeadUnlocked, listBodyUnlocked,
+                 listSetUnlocked, listWeaponUnlocked, totalDailyRewardCollected, isTodayDailyCollected,
+                 timeLastOpenDailyReward, currentCastleUnlockedID, castleGirlCount, castleGirlDancingCount,
+                 listCastleState, currentHeadId, currentBodyId, currentSetId, currentWeaponId, spinResetTimestamp,
+                 nextWeekTimestamp, giftCoinTimestamp, nextAllowCappingTime, timeInstall, timeLastOpen, daysPlayed,
+                 totalDays, totalSession, amountRewardWatched, isTutorial, isShowCastleTutorial, castleTutorialIndex,
+                 castleTotalIdleTime, closeCastleTimestamp, level, realLevel, levelTargetType, challengeLevelTargetType,
+                 numAdsInterComp, numAdsRewardComp, rewardAdsButtonName, numDailyCheckinClaim, startedLevel,
+                 sessionsPlayed, isVibra, isSoundTheme, isSoundEffect, weaponOfferId, weaponOfferStrength,
+                 challengeLevel, startedChallengeLevel, challengeRealLevel, challengeLevelUnlock, lastScene,
+                 challengeOfferShowChallenge, currentShowChallenge, countGetHitVibrate, isSpecialDie, specialAttackId)
 };
 
 /// The record as stored: an object with one member per field, in field order.
-OrderedJson DataToJson(const Data& data);
+Json DataToJson(const Data& data);
 /// Compact JSON text of the record.
 std::string DataToText(const Data& data);
-
-struct DataParseResult {
-  std::optional<Data> data;
-  std::string error;  // "pointer: reason" (or the parser's message) when data is empty
-};
-/// Parses stored text. Missing members keep their initial values; unknown ones are ignored;
-/// a value of the wrong type fails the whole record.
-DataParseResult DataFromText(std::string_view text);
-DataParseResult DataFromJson(const Json& j);
+/// Parses stored text. Missing members keep their initial values and unknown ones are ignored;
+/// a value of the wrong kind fails the whole record ("pointer: reason", one line per fault).
+Expected<Data> DataFromText(std::string_view text);
+Expected<Data> DataFromJson(const Json& j);
 
 }  // namespace tb

@@ -22,8 +22,7 @@ int SaturatedInt(int64_t v) {
 
 void Add(int& field, int amount) { field = SaturatedInt(static_cast<int64_t>(field) + amount); }
 
-bool GrowUnlockList(std::vector<bool>& list, const ListSkinData& catalogue, const char* what,
-                    std::string& error) {
+bool GrowUnlockList(std::vector<bool>& list, const ListSkinData& catalogue, const char* what, std::string& error) {
   while (list.size() < catalogue.skinDatas.size()) list.push_back(false);
   if (list.empty()) {
     error = std::string("the ") + what + " catalogue is empty";
@@ -55,13 +54,13 @@ void DataManager::LoadData() {
 }
 
 bool DataManager::LoadOrFail(std::string& error) {
-  if (store_->HasKey(DATA_SAVED)) {
-    DataParseResult parsed = DataFromText(store_->GetString(DATA_SAVED));
-    if (!parsed.data) {
-      error = parsed.error;
+  if (store().HasKey(DATA_SAVED)) {
+    Expected<Data> parsed = DataFromText(store().GetString(DATA_SAVED));
+    if (!parsed) {
+      error = parsed.error();
       return false;
     }
-    dataSaved = std::move(parsed.data);
+    dataSaved = std::move(*parsed);
   }
   if (!dataSaved) dataSaved = Data{};
   Data& d = *dataSaved;
@@ -112,8 +111,8 @@ void DataManager::SaveData() {
     d.giftCoinTimestamp = ToStoredTime(giftCoinTimestamp);
     d.nextAllowCappingTime = ToStoredTime(nextAllowCappingTimestamp);
     dataBackup = d;
-    store_->SetString(DATA_SAVED, DataToText(d));
-    if (!store_->Save()) spdlog::error("Save Data Error:the settings store did not commit");
+    store().SetString(DATA_SAVED, DataToText(d));
+    if (!store().Save()) spdlog::error("Save Data Error:the settings store did not commit");
   } catch (const std::exception& e) {
     spdlog::error(std::string("Save Data Error:") + e.what());
   }
@@ -131,6 +130,8 @@ Data& DataManager::Record() {
   }
   return *dataSaved;
 }
+
+SettingsStore& DataManager::store() const { return store_ ? *store_ : SettingsStore::Current(); }
 
 bool DataManager::IsGiftCoinPeriod() const { return giftCoinTimestamp > Clock::NowSeconds(); }
 
@@ -166,6 +167,11 @@ void DataManager::ChangeCurrencyFixed(Currency currency, int amount) {
       spdlog::error("Loi currency");
       break;
   }
+  SaveData();
+}
+
+void DataManager::OnApplicationQuit() {
+  closeCastleTimestamp = Clock::NowSeconds();
   SaveData();
 }
 

@@ -8,16 +8,20 @@
 
 #include <optional>
 
+#include "engine/core/Singleton.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/foundation/Data.h"
 #include "game/foundation/SkinData.h"
 
 namespace tb {
 
-class DataManager {
+class DataManager : public SingletonBehaviour<DataManager> {
+  TB_COMPONENT(DataManager)
  public:
   static constexpr const char* DATA_SAVED = "DataSaved";
 
+  /// Works on the game's current store.
+  DataManager() = default;
   explicit DataManager(SettingsStore& store) : store_(&store) {}
 
   /// Reads the record (or starts a new game), updates the launch counters, grows the
@@ -33,6 +37,12 @@ class DataManager {
 
   /// Whether the gift-coin period runs now.
   bool IsGiftCoinPeriod() const;
+
+  // As a scene component: load when it starts, save when the app is paused,
+  // resumed or quits (after noting when the castle was last left).
+  void Start() override { LoadData(); }
+  void OnApplicationPause(bool) override { SaveData(); }
+  void OnApplicationQuit() override;
 
   bool isLoaded = false;
   ListSkinData headData{SkinType::Head, {}};
@@ -60,7 +70,8 @@ class DataManager {
   bool LoadOrFail(std::string& error);
   /// The live record, restored from the backup (or made fresh) when it is missing.
   Data& Record();
-  SettingsStore* store_;
+  SettingsStore& store() const;
+  SettingsStore* store_ = nullptr;
 };
 
 }  // namespace tb

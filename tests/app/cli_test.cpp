@@ -97,6 +97,29 @@ TEST_F(Cli, TraceRecordsSceneLoadsAndWarnings) {
   EXPECT_NE(t.find("\"frame\":"), std::string::npos);
 }
 
+TEST_F(Cli, ScriptedTapIsTracedAndEndsTheRun) {
+  const fs::path script = dir / "script.json";
+  const fs::path trace = dir / "trace.jsonl";
+  { std::ofstream(script) << R"([{"at": 0.5, "tap": [0, 0]}, {"wait": 0.5}])"; }
+  const RunResult r = RunTb("--headless --script " + script.string() + " --trace " + trace.string() + D());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string t = ReadFile(trace);
+  const size_t press = t.find("\"event\":\"press\"");
+  ASSERT_NE(press, std::string::npos) << t;
+  // The centre of the reference canvas is the centre of the screen.
+  EXPECT_NE(t.find("\"canvasX\":0.0", press), std::string::npos) << t;
+  const std::string log = ReadFile(dir / "towerbreaker.log");
+  EXPECT_NE(log.find("ended after 6"), std::string::npos) << log;  // about 1 s of frames, then it stops
+}
+
+TEST_F(Cli, MalformedScriptIsRefusedWithItsPointer) {
+  const fs::path script = dir / "bad.json";
+  { std::ofstream(script) << R"([{"at": 0.5, "tap": [0]}])"; }
+  const RunResult r = RunTb("--headless --script " + script.string() + D());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("/0/tap"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, VersionPrintsAndExitsZero) {
   const RunResult r = RunTb("--version");
   EXPECT_EQ(r.status, 0);

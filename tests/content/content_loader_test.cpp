@@ -40,7 +40,7 @@ TEST(ContentLoaderTest, ValidLevelReadsEveryField) {
   EXPECT_EQ(l->bossData.bossStrength, 10);
   EXPECT_FLOAT_EQ(l->fallPower, 1.0f);
   // Written back with the members in field order, it reads the same.
-  const OrderedJson j = WriteJson(*l);
+  const Json j = ToJson(*l);
   EXPECT_EQ(j.begin().key(), "challengeType");
   auto again = ContentLoader::ParseLevel(j.dump(), "l.json", kLimits, errors);
   ASSERT_TRUE(again);
@@ -57,7 +57,8 @@ TEST(ContentLoaderTest, MalformedLevelsNameFileAndPointer) {
   const Case cases[] = {
       {"/allEnemies/4/oppositeType", "12", "/allEnemies/4/oppositeType: expected an integer"},
       {"/allEnemies/3/oppositeType", -1, "/allEnemies/3/oppositeType: unknown kind -1"},
-      {"/allEnemies/5", Json(Json::value_t::discarded), "/allEnemies: expected at least 6 entries (3 x 2 cells), found 5"},
+      {"/allEnemies/5", Json(Json::value_t::discarded),
+       "/allEnemies: expected at least 6 entries (3 x 2 cells), found 5"},
       {"/xPlayerStart", 2, "/xPlayerStart: start row 2 is outside the 2 rows of the grid"},
       {"/yPlayerStart", -1, "/yPlayerStart: start column -1 is outside the 3 columns of the grid"},
       {"/blockedFloor", Json::array({1, 6}), "/blockedFloor/1: cell 6 is outside the 6 cells of the grid"},
@@ -70,7 +71,7 @@ TEST(ContentLoaderTest, MalformedLevelsNameFileAndPointer) {
       {"/allEnemies/5/enemyId", -1, "/allEnemies/5/enemyId: -1 is out of range (3 item sprites)"},
       {"/challengeType", 6, "/challengeType: unknown goal 6 (expected 0 to 5)"},
       {"/isCapping", 1, "/isCapping: expected true or false"},
-      {"/fallPower", Json(Json::value_t::discarded), "/fallPower: missing member"},
+      {"/fallPower", Json(Json::value_t::discarded), "/fallPower: missing"},
       {"/fallPower", "fast", "/fallPower: expected a number"},
       {"/fallPower", 0, "/fallPower: expected a positive speed factor"},
       {"/bossData", 4, "/bossData: expected an object"},
@@ -127,6 +128,11 @@ TEST(ContentLoaderTest, InvalidJsonAndSeveralFaultsAreAllReported) {
   EXPECT_EQ(errors[0].rfind("bad.json: /: invalid JSON: ", 0), 0u) << errors[0];
 
   errors.clear();
+  EXPECT_FALSE(ContentLoader::ParseLevel(R"({"fallPower": 1e999})", "big.json", kLimits, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("big.json: /: invalid JSON: ", 0), 0u) << errors[0];
+
+  errors.clear();
   Json level = Json::parse(kLevel);
   level["xPlayerStart"] = 5;
   level["blockedFloor"] = Json::array({-1});
@@ -161,23 +167,25 @@ TEST(ContentLoaderTest, CatalogueFaults) {
   EXPECT_FALSE(ContentLoader::ParseWeapons(
       R"({"allWeapons":[{"weaponID":0,"weaponType":0,"weaponSprite":"w"},{"weaponID":3,"weaponType":9,"weaponSprite":"w"}]})",
       "w.json", errors));
-  EXPECT_EQ(errors, (std::vector<std::string>{"w.json: /allWeapons/1/weaponID: expected 1 (the entry's position), found 3",
-                                              "w.json: /allWeapons/1/weaponType: unknown weapon type 9 (expected 0 to 8)"}));
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{"w.json: /allWeapons/1/weaponID: expected 1 (the entry's position), found 3",
+                                      "w.json: /allWeapons/1/weaponType: unknown weapon type 9 (expected 0 to 8)"}));
   errors.clear();
   EXPECT_FALSE(ContentLoader::ParseRewards(
       R"({"allCHallengeRewards":[{"challengeLevel":0,"coreMode":2,"diamondQuantity":1,"coinQuantity":-5}]})", "r.json",
       errors));
-  EXPECT_EQ(errors, (std::vector<std::string>{"r.json: /allCHallengeRewards/0/coreMode: unknown mode 2 (expected 0 to 1)",
-                                              "r.json: /allCHallengeRewards/0/coinQuantity: expected 0 or more"}));
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{"r.json: /allCHallengeRewards/0/coreMode: unknown mode 2 (expected 0 to 1)",
+                                      "r.json: /allCHallengeRewards/0/coinQuantity: expected 0 or more"}));
 }
 
 TEST(ContentLoaderTest, ColourRoundTrip) {
-  JsonReader r(true);
-  Color c;
-  ASSERT_TRUE(ReadJson(r, Json("#FF8000"), "/c", c));
-  EXPECT_EQ(WriteJson(c), "#FF8000");
-  ASSERT_TRUE(ReadJson(r, Json("#10203040"), "/c", c));
-  EXPECT_EQ(WriteJson(c), "#10203040");
+  for (const char* hex : {"#FF8000", "#10203040"}) {
+    Expected<Color> c = FromJson<Color>(Json(hex));
+    ASSERT_TRUE(c) << c.error();
+    EXPECT_EQ(ToJson(*c), hex);
+  }
+  EXPECT_EQ(FromJson<Color>(Json("#12345G")).error(), "/: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
 }
 
 TEST(ContentLoaderTest, MissingFilesAreReportedByPath) {
@@ -195,9 +203,7 @@ TEST(ContentLoaderTest, MissingFilesAreReportedByPath) {
 // The shipped content: it loads cleanly and covers what the game needs.
 class ShippedContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kLimits);
-  }
+  static void SetUpTestSuite() { result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kLimits); }
   static inline ContentResult result_;
   const GameContent& c() const { return result_.content; }
 };

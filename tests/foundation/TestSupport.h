@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 
 namespace tb::testing {
@@ -18,14 +18,12 @@ class MapStore : public SettingsStore {
   bool HasKey(const std::string& key) const override { return values.count(key) > 0; }
   int64_t GetInt(const std::string& key, int64_t fallback = 0) const override {
     auto it = values.find(key);
-    return it != values.end() && std::holds_alternative<int64_t>(it->second) ? std::get<int64_t>(it->second)
-                                                                            : fallback;
+    return it != values.end() && std::holds_alternative<int64_t>(it->second) ? std::get<int64_t>(it->second) : fallback;
   }
   std::string GetString(const std::string& key, const std::string& fallback = "") const override {
     auto it = values.find(key);
-    return it != values.end() && std::holds_alternative<std::string>(it->second)
-               ? std::get<std::string>(it->second)
-               : fallback;
+    return it != values.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
+                                                                                 : fallback;
   }
   void SetInt(const std::string& key, int64_t value) override { values[key] = value; }
   void SetString(const std::string& key, const std::string& value) override { values[key] = value; }
@@ -41,15 +39,13 @@ class MapStore : public SettingsStore {
   int saves = 0;
 };
 
-/// Sends every log line to a string while alive, as "level|text" lines.
+/// Collects the log lines at warning level and above while alive, as "level|text" lines.
 class LogCapture {
  public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink->set_pattern("%l|%v");
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  LogCapture()
+      : hook_([this](spdlog::level::level_enum level, std::string_view message) {
+          out_ << spdlog::level::to_string_view(level).data() << '|' << message << '\n';
+        }) {}
   std::string text() const { return out_.str(); }
   bool Has(const std::string& line) const {
     std::string all = "\n";
@@ -62,7 +58,7 @@ class LogCapture {
 
  private:
   std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
+  ScopedLogHook hook_;
 };
 
 }  // namespace tb::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/Clock.h"
@@ -119,7 +120,7 @@ TEST_F(DataManagerTest, DateTimesBeforeTheOriginAreStoredNegativeAndRestored) {
 TEST_F(DataManagerTest, GrownCataloguesAppendLockedEntries) {
   auto m = Launch(At(2024, 3, 5));
   m->dataSaved->listHeadUnlocked[2] = true;
-  m->dataSaved->listBodyUnlocked = {true, true, false};  // a save from an older, shorter catalogue... grown below
+  m->dataSaved->listBodyUnlocked = {true, true, false};
   m->SaveData();
   auto grown = Launch(At(2024, 3, 6), /*heads=*/5, /*bodies=*/2);
   EXPECT_EQ(grown->dataSaved->listHeadUnlocked, (std::vector<bool>{true, false, true, false, false}));
@@ -197,7 +198,33 @@ TEST_F(DataManagerTest, UnparsableRecordIsLoggedAndNeverOverwritten) {
   store.SetString(DataManager::DATA_SAVED, "{\"isNew\":fal");
   auto next = Launch(At(2024, 3, 6));
   EXPECT_FALSE(next->isLoaded);
-  EXPECT_NE(log.text().find("error|Load Data Error:[json.exception.parse_error"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("error|Load Data Error:parse error at line 1"), std::string::npos) << log.text();
+}
+
+TEST_F(DataManagerTest, UnparsableRecordSurvivesARunOnTheRealStore) {
+  const auto dir = std::filesystem::temp_directory_path() / "tb_data_manager_store";
+  std::filesystem::remove_all(dir);
+  const std::string broken = R"({"isNew":false,"listCastleState":[{"towerStates":7}]})";
+  {
+    auto db = SettingsStore::Open(dir.string());
+    db->SetString(DataManager::DATA_SAVED, broken);
+    ASSERT_TRUE(db->Save());
+  }
+  {
+    testing::LogCapture log;
+    auto db = SettingsStore::Open(dir.string());
+    Clock::Set(At(2024, 3, 5));
+    DataManager m(*db);
+    m.headData = m.bodyData = m.setData = m.weaponData = Catalogue(SkinType::Head, 1);
+    m.LoadData();
+    m.ChangeCurrency(Currency::Coin, 10);
+    m.SaveData();
+    EXPECT_TRUE(log.Has("error|Load Data Error:/listCastleState/0/towerStates: expected an array")) << log.text();
+  }
+  auto db = SettingsStore::Open(dir.string());
+  EXPECT_EQ(db->GetString(DataManager::DATA_SAVED), broken);
+  db.reset();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DataManagerTest, EmptyCatalogueFailsTheLoad) {

@@ -17,7 +17,7 @@ TEST(GameConstTest, OriginalTimeIsTheTwentiethOfDecember2022) {
 }
 
 TEST(DataJsonTest, MembersFollowDeclarationOrder) {
-  const OrderedJson j = DataToJson(Data{});
+  const Json j = DataToJson(Data{});
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
   ASSERT_EQ(keys.size(), 61u);
@@ -34,7 +34,7 @@ TEST(DataJsonTest, MembersFollowDeclarationOrder) {
 TEST(DataJsonTest, InitialValuesAndStoredForms) {
   Clock::Set(Clock::FromCivil({2024, 3, 5, 10, 0, 0}));
   Clock::UseGameTime(true);
-  const OrderedJson j = DataToJson(Data{});
+  const Json j = DataToJson(Data{});
   Clock::ResetToSystem();
   const int today = static_cast<int>(Clock::FromCivil({2024, 3, 5, 0, 0, 0}) / 86400);
   EXPECT_EQ(j["isNew"], true);
@@ -74,15 +74,15 @@ Data FilledRecord() {
 TEST(DataJsonTest, RoundTripIsExact) {
   const Data d = FilledRecord();
   const std::string text = DataToText(d);
-  DataParseResult back = DataFromText(text);
-  ASSERT_TRUE(back.data) << back.error;
-  EXPECT_EQ(*back.data, d);
-  EXPECT_EQ(DataToText(*back.data), text);
+  Expected<Data> back = DataFromText(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, d);
+  EXPECT_EQ(DataToText(*back), text);
 }
 
 TEST(DataJsonTest, CastleTreeKeepsFieldOrder) {
-  const OrderedJson j = DataToJson(FilledRecord());
-  const OrderedJson& floor = j["listCastleState"][0]["towerStates"][0]["floorStates"][0];
+  const Json j = DataToJson(FilledRecord());
+  const Json& floor = j["listCastleState"][0]["towerStates"][0]["floorStates"][0];
   std::vector<std::string> keys;
   for (auto it = floor.begin(); it != floor.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"price", "coinAdded", "isUnlocked", "placeStates"}));
@@ -90,13 +90,13 @@ TEST(DataJsonTest, CastleTreeKeepsFieldOrder) {
 }
 
 TEST(DataJsonTest, MissingMembersKeepInitialValuesAndUnknownOnesAreIgnored) {
-  DataParseResult r = DataFromText(R"({"isNew":false,"coin":40,"someFutureField":[1,2]})");
-  ASSERT_TRUE(r.data) << r.error;
-  EXPECT_FALSE(r.data->isNew);
-  EXPECT_EQ(r.data->coin, 40);
-  EXPECT_EQ(r.data->daysPlayed, 1);
-  EXPECT_TRUE(r.data->isSoundTheme);
-  EXPECT_EQ(r.data->lastScene, SceneId::Home);
+  Expected<Data> r = DataFromText(R"({"isNew":false,"coin":40,"someFutureField":[1,2]})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->isNew);
+  EXPECT_EQ(r->coin, 40);
+  EXPECT_EQ(r->daysPlayed, 1);
+  EXPECT_TRUE(r->isSoundTheme);
+  EXPECT_EQ(r->lastScene, SceneId::Home);
 }
 
 TEST(DataJsonTest, WrongTypesFailWithThePointer) {
@@ -118,18 +118,24 @@ TEST(DataJsonTest, WrongTypesFailWithThePointer) {
       {R"([1,2])", "/: expected an object"},
   };
   for (const Case& c : cases) {
-    DataParseResult r = DataFromText(c.text);
-    EXPECT_FALSE(r.data) << c.text;
-    EXPECT_EQ(r.error, c.error) << c.text;
+    Expected<Data> r = DataFromText(c.text);
+    EXPECT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error(), c.error) << c.text;
   }
 }
 
 TEST(DataJsonTest, UnparsableTextFails) {
   for (const char* text : {"", "{", "{\"coin\":}", "not json", "{\"coin\":1}x"}) {
-    DataParseResult r = DataFromText(text);
-    EXPECT_FALSE(r.data) << text;
-    EXPECT_NE(r.error.find("parse error"), std::string::npos) << r.error;
+    Expected<Data> r = DataFromText(text);
+    EXPECT_FALSE(r) << text;
+    EXPECT_NE(r.error().find("parse error"), std::string::npos) << r.error();
   }
+}
+
+TEST(DataJsonTest, NumberTooLargeForTheParserFails) {
+  Expected<Data> r = DataFromText(R"({"coin":1e999})");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error().find("number overflow"), std::string::npos) << r.error();
 }
 
 TEST(GameHelperTest, DayNumberChangesAtLocalMidnight) {

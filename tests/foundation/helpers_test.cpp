@@ -53,3 +53,38 @@ TEST_F(HelpersTest, YieldersCacheOneWaitPerDuration) {
 
 }  // namespace
 }  // namespace tb
+
+#include "engine/render/Camera2D.h"
+#include "game/foundation/PositionConverter.h"
+
+namespace tb {
+namespace {
+
+TEST(PositionConverter, TallScreenCentreAndCorner) {
+  Camera2D cam;
+  cam.position = {3, -2};
+  cam.orthographicSize = 6;
+  cam.SetViewport(1080, 2400);
+  const Vec2 centre = PositionConverter::WorldToCanvasCameraExpand(cam, 1080, 2400, {3, -2, 0});
+  EXPECT_NEAR(centre.x, 0, 1e-3);
+  EXPECT_NEAR(centre.y, 0, 1e-3);
+  const float halfW = 6 * 1080.0f / 2400.0f;
+  const Vec2 corner = PositionConverter::WorldToCanvasCameraExpand(cam, 1080, 2400, {3 - halfW, -2 + 6, 0});
+  EXPECT_NEAR(corner.x, -540, 1e-2);
+  EXPECT_NEAR(corner.y, 1200, 1e-2);
+}
+
+TEST(PositionConverter, WideScreenExpandsTheWidth) {
+  Camera2D cam;
+  cam.orthographicSize = 5;
+  cam.SetViewport(1920, 1080);
+  // Height stays 1920 reference units; the width grows to 1920 * 1920 / 1080.
+  const Vec2 top = PositionConverter::WorldToCanvasCameraExpand(cam, 1920, 1080, {0, 5, 0});
+  EXPECT_NEAR(top.y, 960, 1e-2);
+  const float halfW = 5 * 1920.0f / 1080.0f;
+  const Vec2 right = PositionConverter::WorldToCanvasCameraExpand(cam, 1920, 1080, {halfW, 0, 0});
+  EXPECT_NEAR(right.x, 1920.0f * 1920.0f / 1080.0f / 2, 0.5);
+}
+
+}  // namespace
+}  // namespace tb

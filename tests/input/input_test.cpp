@@ -197,10 +197,10 @@ TEST_F(InputTest, ScriptErrorsNameFilePointerAndReason) {
        "s.json: /0/at: expected a number of seconds"},
       {R"([{"at": 1, "wait": 1, "tap": [1, 2]}])",
        "s.json: /0: give either \"at\" or \"wait\", not both"},
-      {R"([{"at": 1}])", "s.json: /0: expected exactly one of \"tap\", "
-                         "\"press\", \"move\", \"release\""},
+      {R"([{}])", "s.json: /0: expected an action (\"tap\", \"press\", "
+                  "\"move\", \"release\") or a wait"},
       {R"([{"tap": [1, 2], "move": [1, 2]}])",
-       "s.json: /0: expected exactly one of \"tap\", \"press\", \"move\", "
+       "s.json: /0: expected at most one of \"tap\", \"press\", \"move\", "
        "\"release\""},
       {R"([{"tap": [1, 2], "space": "pixels"}])",
        "s.json: /0/space: expected \"canvas\", \"world\" or \"screen\""},

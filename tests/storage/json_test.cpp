@@ -122,3 +122,13 @@ TEST(Json, DumpNeverThrowsOnInvalidUtf8) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+TEST(Json, NumbersBeyondDoubleAreAnErrorNotACrash) {
+  const auto r = ParseJson(R"({"coin": 1e999})");
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().empty());
+}
+}  // namespace
+}  // namespace tb
