@@ -1,7 +1,3 @@
-// gcc 12 reports a false -Wrestrict inside std::string concatenation (its bug 105329),
-// here from JsonReader::Enter.
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 #include "game/actors/AttackAnimations.h"
 
 

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -114,7 +115,8 @@ void BuildBackdrop(float floorY) {
   // Floor: grass over dirt, with the static collider the ragdoll lands on.
   ShapeRenderer* floor = AddShape("Floor", {0, floorY, 0}, kLayerGround);
   const Vec2 dirtMin{-3.2f, -4.4f}, dirtMax{3.2f, 0};
-  floor->shape.Rect(dirtMin, dirtMax, LinearGradient::Vertical(dirtMin, dirtMax, Color::Hex(0x7A4522), Color::Hex(0xD9A066)))
+  floor->shape
+      .Rect(dirtMin, dirtMax, LinearGradient::Vertical(dirtMin, dirtMax, Color::Hex(0x7A4522), Color::Hex(0xD9A066)))
       .Ellipse({-2.1f, -0.45f}, {0.22f, 0.1f}, Color::Hex(0xC58A55))
       .Ellipse({-0.6f, -0.62f}, {0.16f, 0.08f}, Color::Hex(0xC58A55))
       .Ellipse({0.9f, -0.4f}, {0.2f, 0.09f}, Color::Hex(0xC58A55))
@@ -143,7 +145,8 @@ void BuildBackdrop(float floorY) {
   chest->shape.Ellipse({0, 0}, {0.55f, 0.08f}, Color(0, 0, 0, 0.18f))
       .RoundedRect({-0.42f, 0}, {0.42f, 0.42f}, 0.06f, LinearGradient::Vertical({0, 0}, {0, 0.42f}, woodDark, wood))
       .RoundedRectOutline({-0.42f, 0}, {0.42f, 0.42f}, 0.06f, kInk, 0.045f)
-      .RoundedRect({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f, LinearGradient::Vertical({0, 0.38f}, {0, 0.64f}, wood, Color::Hex(0xDE8F47)))
+      .RoundedRect({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f,
+                   LinearGradient::Vertical({0, 0.38f}, {0, 0.64f}, wood, Color::Hex(0xDE8F47)))
       .RoundedRectOutline({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f, kInk, 0.045f)
       .Rect({-0.33f, 0.02f}, {-0.25f, 0.62f}, gold)
       .Rect({0.25f, 0.02f}, {0.33f, 0.62f}, gold)
@@ -277,8 +280,8 @@ SkeletonAnimation* AddRig(const char* name, Vec3 pos, bool facingLeft, const std
 
 // --- UI ------------------------------------------------------------------
 
-Image* AddImage(const char* name, Node* parent, Vec2 pos, Vec2 size, Color c, float radius, Color outline = Color::Clear(),
-                float outlineWidth = 0) {
+Image* AddImage(const char* name, Node* parent, Vec2 pos, Vec2 size, Color c, float radius,
+                Color outline = Color::Clear(), float outlineWidth = 0) {
   Node* n = CreateUiNode(name, parent);
   RectTransform* rt = GetRect(n);
   rt->anchoredPosition = pos;
@@ -347,8 +350,8 @@ void BuildSandboxScene(Scene& scene) {
   SkeletonAnimation* hero = AddRig("Hero", {kHeroX, floorY, 0}, false, rig, "sword");
   SkeletonAnimation* enemy = AddRig("Enemy", {1.3f, floorY, 0}, true, rig, "axe");
   // Same rig in the opponents' red.
-  enemy->node()->GetComponent<SkeletonRenderer>()->options.colorSwaps = {
-      {Color::Hex(0x3FA9F5), Color::Hex(0xFF5A5F)}, {Color::Hex(0x2F8AD0), Color::Hex(0xD63C4B)}};
+  enemy->node()->GetComponent<SkeletonRenderer>()->options.colorSwaps = {{Color::Hex(0x3FA9F5), Color::Hex(0xFF5A5F)},
+                                                                         {Color::Hex(0x2F8AD0), Color::Hex(0xD63C4B)}};
   auto* ragdoll = enemy->node()->AddComponent<SkeletonRagdoll2D>();
   ragdoll->settings.rootBone = "body";
   ragdoll->settings.angularDamping = 2;
@@ -387,8 +390,8 @@ void BuildSandboxScene(Scene& scene) {
     const char* title;
     Color color;
   };
-  const PageArt art[] = {{"RIG", Color::Hex(0x7B61FF)}, {"KNOCKDOWNS", Color::Hex(0xFF8A3D)},
-                         {"PARTICLES", Color::Hex(0x25BFB0)}};
+  const PageArt art[] = {
+      {"RIG", Color::Hex(0x7B61FF)}, {"KNOCKDOWNS", Color::Hex(0xFF8A3D)}, {"PARTICLES", Color::Hex(0x25BFB0)}};
   Text* values[3] = {};
   Text* animText = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -443,16 +446,21 @@ void BuildSandboxScene(Scene& scene) {
   d->floorY = floorY;
   for (size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name == "Cloud") d->clouds.push_back(scene.root(i));
-  skin->onClick.AddListener([d] { d->NextSkin(); });
-  burst->onClick.AddListener([d] { d->Burst(); });
+  skin->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->NextSkin();
+  });
+  burst->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->Burst();
+  });
 }
 
 // --- director ----------------------------------------------------------------
 
 void SandboxDirector::Start() {
   if (Skeleton* s = hero ? hero->skeleton() : nullptr) {
-    s->onEvent = [this](const std::string&, const std::string& event) {
-      if (event == "hit" && enemyState_ == EnemyState::Standing) Knock();
+    // The rig may outlive this component by a frame; a Ref reads empty then.
+    s->onEvent = [self = Ref<SandboxDirector>(this)](const std::string&, const std::string& event) {
+      if (event == "hit" && self && self->enemyState_ == EnemyState::Standing) self->Knock();
     };
   }
   PlayHeroStep(0);
@@ -468,8 +476,14 @@ void SandboxDirector::PlayHeroStep(size_t step) {
 void SandboxDirector::NextSkin() {
   skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
   lastManualSkin_ = time_;
-  if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+  ShowSkin();
   UpdateTexts();
+}
+
+void SandboxDirector::ShowSkin() {
+  if (!hero) return;
+  hero->SetSkin(SkinCycle()[skinIndex_]);
+  spdlog::info("sandbox: hero skin \"{}\"", SkinCycle()[skinIndex_]);
 }
 
 void SandboxDirector::Burst() {
@@ -513,9 +527,10 @@ void SandboxDirector::UpdateEnemy(float dt) {
         const float x = std::clamp(r->EstimatedSkeletonPosition().x, -2.4f, 2.4f);
         e->SetPosition({x, floorY, 0});
         enemyState_ = EnemyState::Blending;
-        r->BlendBack(kBlendSeconds, [this] {
-          enemyState_ = EnemyState::Returning;
-          if (enemy) enemy->SetAnimation("run", true);
+        r->BlendBack(kBlendSeconds, [self = Ref<SandboxDirector>(this)] {
+          if (!self) return;
+          self->enemyState_ = EnemyState::Returning;
+          if (self->enemy) self->enemy->SetAnimation("run", true);
         });
       }
       break;
@@ -550,7 +565,7 @@ void SandboxDirector::Update() {
     // A fresh skin each pass, unless someone just picked one.
     if (wrap && time_ - lastManualSkin_ > 4) {
       skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
-      if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+      ShowSkin();
     }
   }
 
