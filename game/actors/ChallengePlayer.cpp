@@ -6,12 +6,10 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundCatalogue.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/skeleton/SkeletonComponents.h"
-#include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "game/actors/AttackAnimations.h"
 #include "game/battle/ChallengeFloor.h"
@@ -20,6 +18,9 @@
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/Data.h"
 #include "game/foundation/DataManager.h"
+#include "game/foundation/SoundConfig.h"
+#include "game/foundation/SoundManager.h"
+#include "game/foundation/Vibration.h"
 
 namespace tb {
 
@@ -156,7 +157,7 @@ void ChallengePlayer::EquipWeapon(int weaponId) {
   } else {
     currentWeapon.weaponID = weaponId;
   }
-  PlayClip(hitWeapon);
+  PlayConfigClip([](SoundConfig& c) { return c.hitWeapon; });
   tween::DelayedCall(0.5f, [this] { PlayWeaponIdle(); }).SetLink(this);
 }
 
@@ -196,7 +197,9 @@ void ChallengePlayer::SetWeaponSkin(const std::string& skin) {
 
 void ChallengePlayer::SetRig(int skinId) {
   if (!SkinConfig::Exists()) {
-    spdlog::warn("ChallengePlayer: no SkinConfig in the scene, the hero keeps his rig");
+    static bool warned = false;
+    if (!warned) spdlog::warn("ChallengePlayer: no SkinConfig in the scene, the hero keeps his rig");
+    warned = true;
     return;
   }
   auto data = SkinConfig::instance->GetSkinAsset(skinId);
@@ -204,7 +207,7 @@ void ChallengePlayer::SetRig(int skinId) {
 }
 
 void ChallengePlayer::ColorNumber(int skinId) {
-  DataManager* dm = dataManager ? dataManager : (Builder() ? Builder()->dataManager : nullptr);
+  DataManager* dm = Manager();
   if (!dm || !strengthText) return;
   const auto& list = dm->bodyData.skinDatas;
   auto it = std::find_if(list.begin(), list.end(), [skinId](const SkinData& s) { return s.id == skinId; });
@@ -227,17 +230,17 @@ void ChallengePlayer::PlayWeaponIdle() {
 }
 
 void ChallengePlayer::JumpUp() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->baseJumpUpAnim, false, 2);
 }
 
 void ChallengePlayer::JumpDown() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->baseJumpDownAnim, false, 2);
 }
 
 void ChallengePlayer::JumpDownSlow() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->baseJumpDownAnim, false, 1);
 }
 
@@ -246,26 +249,26 @@ void ChallengePlayer::Idle() {
 }
 
 void ChallengePlayer::Run() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->baseRunAnim, true);
 }
 
 void ChallengePlayer::RotateLeft() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   node()->SetLocalEulerAngles({0, 180, 0});
   if (strengthText) strengthText->node()->SetLocalEulerAngles({0, 180, 0});
 }
 
 void ChallengePlayer::RotateRight() {
-  PlayClip(grabAudio);
+  PlayConfigClip([](SoundConfig& c) { return c.grabAudio; });
   node()->SetLocalEulerAngles({0, 0, 0});
   if (strengthText) strengthText->node()->SetLocalEulerAngles({0, 0, 0});
 }
 
 void ChallengePlayer::Win() {
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->danceWinAnim, true);
-  PlayRandom(cheerClips);
-  Vibrate(HapticKind::MediumImpact);
+  PlayConfigClip([](SoundConfig& c) { return c.GetCheerClip(); });
+  vibration::Vibrate();
 }
 
 void ChallengePlayer::Dance() {
@@ -280,8 +283,8 @@ void ChallengePlayer::DanceClub() {
 void ChallengePlayer::PowerUp() { Dance(); }
 
 void ChallengePlayer::ScaleUp() {
-  Vibrate(HapticKind::MediumImpact);
-  PlayClip(change);
+  vibration::Vibrate();
+  PlayConfigClip([](SoundConfig& c) { return c.change; });
   if (const AnimConfig* cfg = Anims()) PlayAnim(cfg->changeAnim, true);
 }
 
@@ -297,8 +300,8 @@ Node* ChallengePlayer::SpawnHitEffect(float up) {
 }
 
 void ChallengePlayer::GetHit() {
-  Vibrate(HapticKind::LightImpact);
-  PlayRandom(getHitClips);
+  vibration::VibrateHit();
+  PlayConfigClip([](SoundConfig& c) { return c.GetRandomHit(); });
   Node* fx = SpawnHitEffect(2);
   SetEffectStartColor(fx, Color::Black());
   PlayEffect(fx);
@@ -308,14 +311,14 @@ void ChallengePlayer::GetHit() {
 
 void ChallengePlayer::GetHitByFloor() {
   ++hitByFloorCount;
-  Vibrate(HapticKind::MediumImpact);
-  PlayRandom(getHitClips);
+  vibration::Vibrate();
+  PlayConfigClip([](SoundConfig& c) { return c.GetRandomHit(); });
 }
 
 void ChallengePlayer::Die() {
   dead_ = true;
-  Vibrate(HapticKind::Warning);
-  PlayRandom(getHitClips);
+  vibration::VibrateLastHit();
+  PlayConfigClip([](SoundConfig& c) { return c.GetRandomHit(); });
   Node* fx = SpawnHitEffect(1.5f);
   for (size_t i = 0; i < 2 && i < fx->childCount(); ++i) fx->child(i)->SetLocalScale(fx->child(i)->localScale() * 2);
   PlayEffect(fx);
@@ -344,8 +347,8 @@ void ChallengePlayer::ActiveFlame() {
 void ChallengePlayer::FallToStart() {
   SetWeaponSkin("base");
   PlayEffect(SpawnHitEffect(2));
-  Vibrate(HapticKind::MediumImpact);
-  PlayRandom(getHitClips);
+  vibration::Vibrate();
+  PlayConfigClip([](SoundConfig& c) { return c.GetRandomHit(); });
 
   node()->SetParent(nullptr, true);
   if (strengthText) strengthText->node()->SetActive(false);
@@ -422,34 +425,21 @@ Routine ChallengePlayer::RestoreRoutine() {
 
 // ------------------------------------------------------------------ sound and pulses
 
-void ChallengePlayer::PlayAudio(ClipRef audioClip) {
-  if (SettingsStore::Current().GetInt(GameConst::SOUND_EFFECT, 1) != 1) return;
-  if (!challengePlayerAudio || !audioClip) return;
-  challengePlayerAudio->Play(std::move(audioClip));
+void ChallengePlayer::PlayAudio(ClipRef audioClip) { PlayEffect(challengePlayerAudio.get(), audioClip); }
+
+void ChallengePlayer::PlayConfigClip(ClipRef (*pick)(SoundConfig&)) {
+  // Skip the pick as well as the sound when effects are off: the random hit stays unspent.
+  if (SoundConfig::Exists() && IsEffectSoundOn()) PlayAudio(pick(*SoundConfig::instance));
 }
 
-void ChallengePlayer::PlayClip(const std::string& name) {
-  if (clipBank) PlayAudio(clipBank->Get(name));
-}
-
-void ChallengePlayer::PlayRandom(const std::string& family) {
-  if (!clipBank) return;
-  const std::vector<ClipRef> clips = clipBank->GetNumbered(family);
-  if (clips.empty()) {
-    spdlog::error("ChallengePlayer: no \"{}\" clips", family);
-    return;
-  }
-  PlayAudio(clips[random.Range(0, static_cast<int>(clips.size()))]);
-}
-
-void ChallengePlayer::Vibrate(HapticKind kind) const {
-  const Data* d = Record();
-  if (d && !d->isVibra) return;
-  Haptics::Pulse(kind);
+DataManager* ChallengePlayer::Manager() const {
+  if (dataManager) return dataManager;
+  if (DataManager::Exists()) return DataManager::instance;
+  return Builder() ? Builder()->dataManager : nullptr;
 }
 
 Data* ChallengePlayer::Record() const {
-  DataManager* dm = dataManager ? dataManager : (Builder() ? Builder()->dataManager : nullptr);
+  DataManager* dm = Manager();
   return dm && dm->dataSaved ? &*dm->dataSaved : nullptr;
 }
 

@@ -17,7 +17,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/Singleton.h"
 #include "engine/physics/PhysicsLayers.h"
-#include "engine/platform/Haptics.h"
 #include "engine/routine/Routine.h"
 #include "engine/storage/Json.h"  // WeaponData.h needs it first
 #include "game/actors/PlayerParts.h"
@@ -28,10 +27,10 @@ namespace tb {
 
 class AudioSource;
 class ChallengeFloor;
-class ClipBank;
 class DataManager;
 class SkeletonAnimation;
 class SkeletonRagdoll2D;
+class SoundConfig;
 struct AnimRef;
 struct Data;
 
@@ -50,15 +49,11 @@ class ChallengePlayer : public SingletonBehaviour<ChallengePlayer> {
   LayerMask groundMask = LayerBit(BattleLayers::Ground);
 
   // Wiring set by whoever assembles the scene.
-  /// The save record's owner; null: the level builder's.
+  /// The save record's owner; null: the scene's DataManager, else the level builder's.
   DataManager* dataManager = nullptr;
-  /// Where clips are found by name; null: no sound.
-  const ClipBank* clipBank = nullptr;
-  std::string grabAudio = "grab", hitWeapon = "weapon", change = "change";
-  std::string getHitClips = "hit", cheerClips = "cheer";  // numbered families, picked at random
   /// The battle controller's final camera framing, asked for by Restore.
   std::function<void()> moveToFinalCamPos;
-  /// Hit clips, cheers and death forces; seeded from the run's seed.
+  /// The death throw; seeded from the run's seed.
   Random random = Random::Make();
   /// Strikes by falling floor pieces (the intro checks count them).
   int hitByFloorCount = 0;
@@ -118,10 +113,10 @@ class ChallengePlayer : public SingletonBehaviour<ChallengePlayer> {
   void SetWeaponSkin(const std::string& skin);
   void ColorNumber(int skinId);
   void SetRig(int skinId);
-  void Vibrate(HapticKind kind) const;
-  void PlayClip(const std::string& name);
-  void PlayRandom(const std::string& family);
+  /// A clip of the battle's sound catalogue; nothing without one.
+  void PlayConfigClip(ClipRef (*pick)(SoundConfig&));
   Node* SpawnHitEffect(float up);
+  DataManager* Manager() const;
   Data* Record() const;
 
   RoutineId countUp_, countDown_;

@@ -5,7 +5,6 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundCatalogue.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
@@ -22,6 +21,8 @@
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
+#include "game/foundation/SoundConfig.h"
+#include "game/foundation/Vibration.h"
 
 namespace tb {
 namespace {
@@ -59,12 +60,11 @@ class PlayerTest : public ::testing::Test {
     data.dataSaved->currentBodyId = 1;
     data.dataSaved->currentWeaponId = 1;  // a sword: it has an idle of its own
 
-    for (const char* name : {"grab", "weapon", "change", "hit1", "hit2", "cheer1", "cheer2"})
-      bank.Add(AudioClip{name, kAudioSampleRate, std::vector<float>(4410, 0.1f)});
+    catalogue->AddComponent<SoundConfig>();  // the game's own clips
+    catalogue->AddComponent<VibrationManager>()->dataManager = &data;
 
     hero = CreateNode("Player")->AddComponent<ChallengePlayer>();
     hero->dataManager = &data;
-    hero->clipBank = &bank;
     hero->random.Seed(3);
   }
   void TearDown() override {
@@ -89,7 +89,6 @@ class PlayerTest : public ::testing::Test {
 
   AudioDevice device{AudioOptions{AudioMode::Silent}};
   DataManager data;
-  ClipBank bank;
   const AnimConfig* config = nullptr;
   SkinConfig* skins = nullptr;
   ChallengePlayer* hero = nullptr;
