@@ -1,6 +1,7 @@
 #include "game/scenes/Scenes.h"
 
 #include "engine/core/Scene.h"
+#include "game/scenes/SandboxScene.h"
 
 namespace tb {
 
@@ -9,6 +10,7 @@ void BuildLoadingScene(Scene& scene);
 void RegisterGameScenes() {
   SceneManager::Register("Empty", [](Scene&) {});
   SceneManager::Register("Loading", BuildLoadingScene);
+  SceneManager::Register("Sandbox", BuildSandboxScene);
 }
 
 std::string FirstSceneName() { return "Loading"; }
