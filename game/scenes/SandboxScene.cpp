@@ -19,6 +19,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
+#include "game/content/Assets.h"
 
 namespace tb {
 
@@ -32,12 +33,26 @@ constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kRigScale = 0.7f;
 constexpr float kHeroX = -1.3f;
 
+// The hero's weapons and the idle and attack that go with each.
+struct HeroSkin {
+  const char* skin;
+  const char* idle;
+  const char* attack;
+};
+constexpr HeroSkin kHeroSkins[] = {{"sword", "idle_sword", "attack_sword_slash"},
+                                   {"axe", "idle_sword", "attack_axe_chop"},
+                                   {"hammer", "idle_sword", "attack_hammer_smash"},
+                                   {"gun", "idle_gun", "attack_gun_shoot"},
+                                   {"base", "idle", "attack_punch"}};
+
+// One pass over the hero's repertoire; a new skin at every wrap.
+enum class HeroMove { Idle, Attack, Run, Hit };
 struct HeroStep {
-  const char* animation;
+  HeroMove move;
   float seconds;
 };
-// One pass over the hero's repertoire; a new skin at every wrap.
-constexpr HeroStep kHeroSteps[] = {{"idle", 1.2f}, {"attack", 1.0f}, {"run", 1.2f}, {"hit", 0.8f}};
+constexpr HeroStep kHeroSteps[] = {
+    {HeroMove::Idle, 1.2f}, {HeroMove::Attack, 1.5f}, {HeroMove::Run, 1.2f}, {HeroMove::Hit, 0.8f}};
 
 constexpr float kRagdollSeconds = 2.4f;  // knocked down until the blend back starts
 constexpr float kBlendSeconds = 0.5f;
@@ -329,7 +344,11 @@ Image* AddPill(const char* name, Node* parent, Vec2 pos, Text** text, const std:
 }  // namespace
 
 const std::vector<std::string>& SandboxDirector::SkinCycle() {
-  static const std::vector<std::string> skins{"sword", "axe", "hammer", "base"};
+  static const std::vector<std::string> skins = [] {
+    std::vector<std::string> v;
+    for (const HeroSkin& h : kHeroSkins) v.push_back(h.skin);
+    return v;
+  }();
   return skins;
 }
 
@@ -340,18 +359,17 @@ void BuildSandboxScene(Scene& scene) {
   world.camera.backgroundColor = Color::Hex(0x2F7FD8);
 
   std::string error;
-  auto rig = LoadSkeletonData(std::string(TB_SOURCE_DIR) + "/assets/rigs/stickman.json", &error);
+  auto heroRig = LoadSkeletonData(AssetsDir() + "/rigs/hero.json", &error);
+  if (!heroRig) spdlog::error("sandbox: {}", error);
+  auto rig = LoadSkeletonData(AssetsDir() + "/rigs/stickman.json", &error);
   if (!rig) spdlog::error("sandbox: {}", error);
 
   Node* directorNode = CreateNode("Sandbox");
   const float floorY = -1.0f;
   BuildBackdrop(floorY);
 
-  SkeletonAnimation* hero = AddRig("Hero", {kHeroX, floorY, 0}, false, rig, "sword");
+  SkeletonAnimation* hero = AddRig("Hero", {kHeroX, floorY, 0}, false, heroRig, "sword");
   SkeletonAnimation* enemy = AddRig("Enemy", {1.3f, floorY, 0}, true, rig, "axe");
-  // Same rig in the opponents' red.
-  enemy->node()->GetComponent<SkeletonRenderer>()->options.colorSwaps = {{Color::Hex(0x3FA9F5), Color::Hex(0xFF5A5F)},
-                                                                         {Color::Hex(0x2F8AD0), Color::Hex(0xD63C4B)}};
   auto* ragdoll = enemy->node()->AddComponent<SkeletonRagdoll2D>();
   ragdoll->settings.rootBone = "body";
   ragdoll->settings.angularDamping = 2;
@@ -360,7 +378,7 @@ void BuildSandboxScene(Scene& scene) {
   AddWorldText("Title", {0, 3.55f, 0}, "TOWER BREAKER", 0.62f, Color::White());
   AddWorldText("Subtitle", {0, 3.0f, 0}, "DEV SANDBOX", 0.3f, Color::Hex(0xFFE45C));
   TextRenderer* heroNumber = AddWorldText("HeroNumber", {kHeroX, 1.7f, 0}, "125", 0.56f, Color::White());
-  TextRenderer* enemyNumber = AddWorldText("EnemyNumber", {1.3f, 1.7f, 0}, "80", 0.56f, Color::Hex(0xFF5A5A));
+  TextRenderer* enemyNumber = AddWorldText("EnemyNumber", {1.3f, 1.7f, 0}, "80", 0.56f, Color::Hex(0x7FD4FF));
 
   ParticleSystem* sparkles = AddParticles("CoinSparkles", {0.05f, floorY + 0.45f, 0}, 11, SparkleSettings(), true);
   ParticleSystem* sparks = AddParticles("HitSparks", {1.3f, 0, 0}, 12, SparkSettings(), false);
@@ -470,7 +488,22 @@ void SandboxDirector::Start() {
 void SandboxDirector::PlayHeroStep(size_t step) {
   heroStep_ = step % std::size(kHeroSteps);
   heroStepTime_ = 0;
-  if (hero) hero->SetAnimation(kHeroSteps[heroStep_].animation, true);
+  if (!hero) return;
+  const HeroSkin& h = kHeroSkins[skinIndex_];
+  switch (kHeroSteps[heroStep_].move) {
+    case HeroMove::Idle:
+      hero->SetAnimation(h.idle, true);
+      break;
+    case HeroMove::Attack:
+      hero->SetAnimation(h.attack, true);
+      break;
+    case HeroMove::Run:
+      hero->SetAnimation("run", true);
+      break;
+    case HeroMove::Hit:
+      hero->SetAnimation("hit", true);
+      break;
+  }
 }
 
 void SandboxDirector::NextSkin() {
@@ -483,6 +516,12 @@ void SandboxDirector::NextSkin() {
 void SandboxDirector::ShowSkin() {
   if (!hero) return;
   hero->SetSkin(SkinCycle()[skinIndex_]);
+  // The idle and attack follow the weapon.
+  if (kHeroSteps[heroStep_].move == HeroMove::Idle || kHeroSteps[heroStep_].move == HeroMove::Attack) {
+    const float t = heroStepTime_;
+    PlayHeroStep(heroStep_);
+    heroStepTime_ = t;
+  }
   spdlog::info("sandbox: hero skin \"{}\"", SkinCycle()[skinIndex_]);
 }
 

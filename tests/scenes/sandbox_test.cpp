@@ -113,11 +113,11 @@ TEST_F(SandboxTest, FrameShowsSkyRigsNumbersParticlesAndPanel) {
   EXPECT_GT(top.b, top.r + 0.4f) << "top " << top.r << "," << top.g << "," << top.b;
   EXPECT_GT(low.r, top.r + 0.2f) << "low " << low.r << "," << low.g << "," << low.b;
 
-  const Color blue = Color::Hex(0x3FA9F5), red = Color::Hex(0xFF5A5F);
-  EXPECT_GT(Count({-2.4f, -1}, {-0.3f, 1.6f}, [&](Color c) { return Near(c, blue, 0.02f); }), 300)
+  const Color heroRed = Color::Hex(0xEF4B4B), stickBlue = Color::Hex(0x3FA9F5);
+  EXPECT_GT(Count({-2.4f, -1}, {-0.3f, 1.6f}, [&](Color c) { return Near(c, heroRed, 0.02f); }), 300)
       << "the hero in his colours";
-  EXPECT_GT(Count({-0.5f, -1.2f}, {2.8f, 1.6f}, [&](Color c) { return Near(c, red, 0.02f); }), 200)
-      << "the opponent, palette-swapped to red";
+  EXPECT_GT(Count({-0.5f, -1.2f}, {2.8f, 1.6f}, [&](Color c) { return Near(c, stickBlue, 0.02f); }), 200)
+      << "the opponent";
 
   // The hero's number: white fill ringed by the dark outline, over everything else.
   const Vec2 at = scene->FindNode("HeroNumber")->position().xy();
