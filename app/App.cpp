@@ -135,7 +135,7 @@ int Play(const Options& o) {
   UiDrawListSink uiSink;
   const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
   bool shotTaken = false;
-  Engine::hooks().render = [&]() {
+  auto drawFrame = [&]() {
     if (Scene* s = SceneManager::active())
       s->Service<RenderWorld>().Render(*s, *renderer);
     else
@@ -143,7 +143,13 @@ int Play(const Options& o) {
     uiSink.Reset();
     DrawUi(uiSink);
     renderer->Submit(uiSink.list);
-    if (!o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame) {
+  };
+  Engine::hooks().render = [&]() {
+    const bool shotDue = !o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame;
+    // Software rasterising costs tens of ms; headless runs draw only the frames they keep.
+    if (o.headless && !shotDue) return;
+    drawFrame();
+    if (shotDue) {
       shotTaken = true;
       if (renderer->Screenshot(o.screenshot))
         spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
@@ -188,7 +194,11 @@ int Play(const Options& o) {
 
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
-    if (!renderer->Screenshot(o.screenshot)) spdlog::error("cannot write the screenshot {}", o.screenshot);
+    if (o.headless) drawFrame();
+    if (renderer->Screenshot(o.screenshot))
+      spdlog::info("screenshot of the last frame written to {}", o.screenshot);
+    else
+      spdlog::error("cannot write the screenshot {}", o.screenshot);
   }
   Engine::Quit();
   SceneManager::Shutdown();
