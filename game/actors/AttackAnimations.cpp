@@ -15,6 +15,34 @@
 
 namespace tb {
 
+namespace {
+// The catalogue and the manager carry the same nine lists by the same names.
+template <class Lists>
+const std::vector<AttackAnimData>* AttackListOf(const Lists& l, WeaponType type) {
+  switch (type) {
+    case WeaponType::BASE:
+      return &l.baseAttackAnimData;
+    case WeaponType::SWORD:
+      return &l.swordAttackAnimData;
+    case WeaponType::AXE:
+      return &l.axeAttackAnimData;
+    case WeaponType::SCYTHE:
+      return &l.scytherAttackAnimData;
+    case WeaponType::HAMMER:
+      return &l.hammerAttackAnimData;
+    case WeaponType::BLADE:
+      return &l.bladeAttackAnimData;
+    case WeaponType::GUN:
+      return &l.gunAttackAnimData;
+    case WeaponType::BIG_GUN:
+      return &l.bigGunAttackAnimData;
+    case WeaponType::MACHINE_GUN:
+      return &l.machineGunAttackAnimData;
+  }
+  return nullptr;
+}
+}  // namespace
+
 float AttackAnimData::TotalAttackTime() const {
   float t = 0;
   for (float v : attackTime) t += v;
@@ -22,27 +50,7 @@ float AttackAnimData::TotalAttackTime() const {
 }
 
 const std::vector<AttackAnimData>* AttackAnimCatalogue::ListFor(WeaponType type) const {
-  switch (type) {
-    case WeaponType::BASE:
-      return &baseAttackAnimData;
-    case WeaponType::SWORD:
-      return &swordAttackAnimData;
-    case WeaponType::AXE:
-      return &axeAttackAnimData;
-    case WeaponType::SCYTHE:
-      return &scytherAttackAnimData;
-    case WeaponType::HAMMER:
-      return &hammerAttackAnimData;
-    case WeaponType::BLADE:
-      return &bladeAttackAnimData;
-    case WeaponType::GUN:
-      return &gunAttackAnimData;
-    case WeaponType::BIG_GUN:
-      return &bigGunAttackAnimData;
-    case WeaponType::MACHINE_GUN:
-      return &machineGunAttackAnimData;
-  }
-  return nullptr;
+  return AttackListOf(*this, type);
 }
 
 // ------------------------------------------------------------------ AnimConfig
@@ -98,27 +106,7 @@ void AttackAnimManager::SetCatalogue(const AttackAnimCatalogue& c) {
 }
 
 const std::vector<AttackAnimData>* AttackAnimManager::ListFor(WeaponType type) const {
-  switch (type) {
-    case WeaponType::BASE:
-      return &baseAttackAnimData;
-    case WeaponType::SWORD:
-      return &swordAttackAnimData;
-    case WeaponType::AXE:
-      return &axeAttackAnimData;
-    case WeaponType::SCYTHE:
-      return &scytherAttackAnimData;
-    case WeaponType::HAMMER:
-      return &hammerAttackAnimData;
-    case WeaponType::BLADE:
-      return &bladeAttackAnimData;
-    case WeaponType::GUN:
-      return &gunAttackAnimData;
-    case WeaponType::BIG_GUN:
-      return &bigGunAttackAnimData;
-    case WeaponType::MACHINE_GUN:
-      return &machineGunAttackAnimData;
-  }
-  return nullptr;
+  return AttackListOf(*this, type);
 }
 
 int AttackAnimManager::GetRandomAnimFight(const WeaponData& weapon) {

@@ -135,25 +135,11 @@ SettingsStore& DataManager::store() const { return store_ ? *store_ : SettingsSt
 
 bool DataManager::IsGiftCoinPeriod() const { return giftCoinTimestamp > Clock::NowSeconds(); }
 
-void DataManager::ChangeCurrency(Currency currency, int amount) {
-  if (amount == 0) return;
-  Data& d = Record();
-  switch (currency) {
-    case Currency::Diamond:
-      Add(d.diamond, amount);
-      break;
-    case Currency::Coin:
-      Add(d.coin, amount);
-      if (amount > 0 && IsGiftCoinPeriod()) Add(d.coin, amount);
-      break;
-    default:
-      spdlog::error("Loi currency");
-      break;
-  }
-  SaveData();
-}
+void DataManager::ChangeCurrency(Currency currency, int amount) { AddCurrency(currency, amount, IsGiftCoinPeriod()); }
 
-void DataManager::ChangeCurrencyFixed(Currency currency, int amount) {
+void DataManager::ChangeCurrencyFixed(Currency currency, int amount) { AddCurrency(currency, amount, false); }
+
+void DataManager::AddCurrency(Currency currency, int amount, bool doubleCoinGain) {
   if (amount == 0) return;
   Data& d = Record();
   switch (currency) {
@@ -162,6 +148,8 @@ void DataManager::ChangeCurrencyFixed(Currency currency, int amount) {
       break;
     case Currency::Coin:
       Add(d.coin, amount);
+      // Gift-coin doubling: gains only, never spending.
+      if (amount > 0 && doubleCoinGain) Add(d.coin, amount);
       break;
     default:
       spdlog::error("Loi currency");

@@ -68,6 +68,7 @@ class DataManager : public SingletonBehaviour<DataManager> {
 
  private:
   bool LoadOrFail(std::string& error);
+  void AddCurrency(Currency currency, int amount, bool doubleCoinGain);
   /// The live record, restored from the backup (or made fresh) when it is missing.
   Data& Record();
   SettingsStore& store() const;
