@@ -187,10 +187,19 @@ void DrawList::RoundedRectPoints(std::vector<Vec2>& out, Vec2 min, Vec2 max, flo
   }
   const int segs = std::max(2, Segments(radius * pixelScale_, 90));
   const Vec2 r{radius, radius};
+  const size_t first = out.size();
   ArcPoints(out, {max.x - radius, min.y + radius}, r, -90, 0, segs);
   ArcPoints(out, {max.x - radius, max.y - radius}, r, 0, 90, segs);
   ArcPoints(out, {min.x + radius, max.y - radius}, r, 90, 180, segs);
   ArcPoints(out, {min.x + radius, min.y + radius}, r, 180, 270, segs);
+  // With the radius at half the size two arcs meet without a straight edge; a repeated
+  // point there has no edge normal and leaves a streak in the anti-aliased fringe.
+  const float eps = radius * 1e-4f;
+  size_t kept = first + 1;
+  for (size_t i = first + 1; i < out.size(); ++i)
+    if (Distance(out[i], out[kept - 1]) > eps) out[kept++] = out[i];
+  out.resize(kept);
+  if (kept - first > 2 && Distance(out.back(), out[first]) <= eps) out.pop_back();
 }
 
 void DrawList::FillLocal(std::span<const Vec2> local, Color c) {
