@@ -1,0 +1,121 @@
+#include "game/actors/ActorServices.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundCatalogue.h"
+#include "engine/platform/Haptics.h"
+#include "engine/skeleton/SkeletonComponents.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tween/Tween.h"
+#include "game/actors/AttackAnimations.h"
+#include "game/battle/ChallengeLevelManager.h"
+#include "game/foundation/DataManager.h"
+
+namespace tb {
+
+namespace {
+
+const char* const kHitClips[] = {"hit1", "hit2", "hit3", "hit4"};
+const char* const kBossHitClips[] = {"bossHit1", "bossHit2", "bossHit3"};
+
+bool VibraOn() {
+  DataManager* dm = ActorServices::Data();
+  return dm && dm->dataSaved && dm->dataSaved->isVibra;
+}
+
+}  // namespace
+
+DataManager* ActorServices::Data() {
+  if (dataManager) return dataManager;
+  if (ChallengeLevelManager::Exists()) return ChallengeLevelManager::instance->dataManager;
+  return nullptr;
+}
+
+const SkinData* ActorServices::FindBodySkin(int skinId) {
+  DataManager* dm = Data();
+  if (!dm) return nullptr;
+  for (const SkinData& s : dm->bodyData.skinDatas)
+    if (s.id == skinId) return &s;
+  return nullptr;
+}
+
+bool ActorServices::IsSoundEffectOn() { return SettingsStore::Current().GetInt(GameConst::SOUND_EFFECT, 1) == 1; }
+
+void ActorServices::Play(AudioSource* source, std::string_view clip) {
+  if (!source || !clipBank || !IsSoundEffectOn()) return;
+  if (ClipRef c = clipBank->Get(clip)) source->Play(std::move(c));
+}
+
+SoundClip ActorServices::GetRandomHit() { return kHitClips[random().Range(0, static_cast<int>(std::size(kHitClips)))]; }
+
+SoundClip ActorServices::GetRandomBossHit() {
+  return kBossHitClips[random().Range(0, static_cast<int>(std::size(kBossHitClips)))];
+}
+
+void ActorServices::VibrationPulse() {
+  if (VibraOn()) Haptics::Pulse(HapticKind::MediumImpact);
+}
+
+void ActorServices::HitPulse() {
+  if (VibraOn()) Haptics::Pulse(HapticKind::LightImpact);
+}
+
+void ActorServices::LastHitPulse() {
+  if (VibraOn()) Haptics::Pulse(HapticKind::Warning);
+}
+
+bool ActorServices::SetAnimation(SkeletonAnimation* anim, const std::string& name, bool loop, float timeScale) {
+  if (!anim || !anim->skeleton() || name.empty()) return false;
+  if (PlayerAnimControl::Exists()) return PlayerAnimControl::instance->SetAnimation(*anim->skeleton(), name, loop, timeScale);
+  return anim->skeleton()->SetAnimation(name, loop, timeScale);
+}
+
+void ActorServices::FlyRewardSingle(Currency currency, Vec3 origin, Vec3 des, float spawnTime, float flyTime,
+                                    std::function<void()> arrived) {
+  FlyRewardSingleScale(currency, origin, des, {1, 1, 1}, spawnTime, flyTime, std::move(arrived));
+}
+
+void ActorServices::FlyRewardSingleScale(Currency currency, Vec3 origin, Vec3 des, Vec3 size, float spawnTime,
+                                         float flyTime, std::function<void()> arrived) {
+  if (flyReward) {
+    flyReward(currency, origin, des, size, spawnTime, flyTime, std::move(arrived));
+    return;
+  }
+  // No icon to draw yet: the money still lands when the icon would have.
+  tween::DelayedCall(spawnTime + flyTime, [arrived = std::move(arrived)] {
+    if (arrived) arrived();
+  });
+}
+
+Vec3 ActorServices::CurrencyIcon(Currency currency) {
+  return currencyIconPosition ? currencyIconPosition(currency) : Vec3{};
+}
+
+void ActorServices::UpdateCurrencyUI(float duration) {
+  if (updateCurrencyUI) updateCurrencyUI(duration);
+}
+
+void ActorServices::Credit(Currency currency, int amount) {
+  if (DataManager* dm = Data())
+    dm->ChangeCurrency(currency, amount);
+  else
+    spdlog::error("ActorServices: no data manager to credit {} of currency {}", amount, static_cast<int>(currency));
+  UpdateCurrencyUI(0.5f);
+}
+
+Random& ActorServices::random() {
+  static Random r = Random::Make();
+  return r;
+}
+
+void ActorServices::Reset() {
+  clipBank = nullptr;
+  dataManager = nullptr;
+  updateCurrencyUI = nullptr;
+  currencyIconPosition = nullptr;
+  flyReward = nullptr;
+  random() = Random::Make();
+}
+
+}  // namespace tb
