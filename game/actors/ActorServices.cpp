@@ -67,7 +67,8 @@ void ActorServices::LastHitPulse() {
 
 bool ActorServices::SetAnimation(SkeletonAnimation* anim, const std::string& name, bool loop, float timeScale) {
   if (!anim || !anim->skeleton() || name.empty()) return false;
-  if (PlayerAnimControl::Exists()) return PlayerAnimControl::instance->SetAnimation(*anim->skeleton(), name, loop, timeScale);
+  if (PlayerAnimControl::Exists())
+    return PlayerAnimControl::instance->SetAnimation(*anim->skeleton(), name, loop, timeScale);
   return anim->skeleton()->SetAnimation(name, loop, timeScale);
 }
 

@@ -46,8 +46,8 @@ struct ActorServices {
   static inline std::function<Vec3(Currency)> currencyIconPosition;
   /// The flying-reward effect: one icon of `currency` from origin to des starting at scale `size`;
   /// `arrived` runs when it lands. Unset: nothing is drawn and `arrived` runs after spawn + flight time.
-  using FlyFn = std::function<void(Currency currency, Vec3 origin, Vec3 des, Vec3 size, float spawnTime,
-                                   float flyTime, std::function<void()> arrived)>;
+  using FlyFn = std::function<void(Currency currency, Vec3 origin, Vec3 des, Vec3 size, float spawnTime, float flyTime,
+                                   std::function<void()> arrived)>;
   static inline FlyFn flyReward;
 
   /// The record's owner, or null.
@@ -74,8 +74,8 @@ struct ActorServices {
   /// One icon with the default spawn and flight times.
   static void FlyRewardSingle(Currency currency, Vec3 origin, Vec3 des, float spawnTime, float flyTime,
                               std::function<void()> arrived);
-  static void FlyRewardSingleScale(Currency currency, Vec3 origin, Vec3 des, Vec3 size, float spawnTime,
-                                   float flyTime, std::function<void()> arrived);
+  static void FlyRewardSingleScale(Currency currency, Vec3 origin, Vec3 des, Vec3 size, float spawnTime, float flyTime,
+                                   std::function<void()> arrived);
   static Vec3 CurrencyIcon(Currency currency);
   static void UpdateCurrencyUI(float duration);
   /// Credits `amount` through ChangeCurrency and refreshes the displays over 0.5 s.

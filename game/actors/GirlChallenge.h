@@ -14,8 +14,8 @@ class GirlChallenge : public ChallengeEnemy {
   TB_COMPONENT(GirlChallenge)
  public:
   Ref<SkeletonAnimation> girlSkeleton;
-  Ref<Node> center;   // where the hearts fly from
-  Ref<Node> pointer;  // marker over her head
+  Ref<Node> center;               // where the hearts fly from
+  Ref<Node> pointer;              // marker over her head
   AttackAnimData attackAnimData;  // her kick in the girl-kick intro
 
   /// No number: only her idle.

@@ -10,11 +10,11 @@ namespace tb {
 void ItemChallenge::Setup(int newStrength, int newEnemyId) {
   enemyId = newEnemyId;
   strength = newStrength;
-  ShowText("x" + std::to_string(newStrength));
+  ShowText(fmt::format("x{}", newStrength));
   if (!rend) return;
   if (!SkinConfig::Exists() || SkinConfig::instance->itemSkinSpr.empty()) {
     // No authored list yet: the built-in bottles.
-    if (auto sprite = SpriteLibrary::Find("item_" + std::to_string(newEnemyId))) rend->sprite = std::move(sprite);
+    if (auto sprite = SpriteLibrary::Find(fmt::format("item_{}", newEnemyId))) rend->sprite = std::move(sprite);
     return;
   }
   const auto& sprites = SkinConfig::instance->itemSkinSpr;

@@ -1,12 +1,14 @@
 #include "game/actors/ObstacleChallenge.h"
 
+#include <spdlog/spdlog.h>
+
 namespace tb {
 
 void ObsChallenge::Setup(int newStrength, int newEnemyId) {
   enemyId = newEnemyId;
   if (strengthText) {
     strength = newStrength;
-    ShowText(Prefix() + std::to_string(newStrength));
+    ShowText(fmt::format("{}{}", Prefix(), newStrength));
   }
   Node* spinner = obs.get();
   if (!spinner) return;

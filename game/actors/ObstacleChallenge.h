@@ -10,7 +10,7 @@ namespace tb {
 class ObsChallenge : public ChallengeEnemy {
   TB_COMPONENT(ObsChallenge)
  public:
-  Ref<Node> obs;       // the spinning visual
+  Ref<Node> obs;        // the spinning visual
   Vec3 rot{0, 0, 360};  // one turn of `obs`, repeated forever
 
   void Setup(int newStrength, int newEnemyId) override;

@@ -36,8 +36,8 @@ struct OccupantArt {
     std::shared_ptr<const SkeletonData> rig;
   };
   std::shared_ptr<const SkeletonData> stickRig;  // the hero's rig
-  std::vector<Creature> monsters;                 // by monster template id
-  std::vector<Creature> bosses;                   // by boss template id
+  std::vector<Creature> monsters;                // by monster template id
+  std::vector<Creature> bosses;                  // by boss template id
   Creature rainbowBoss, girl;
 };
 

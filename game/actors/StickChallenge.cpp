@@ -35,7 +35,8 @@ void StickChallenge::Setup(int newStrength, int newEnemyId) {
 
 void StickChallenge::JumpUp() {
   ChallengeEnemy::JumpUp();
-  if (const AnimConfig* cfg = Config()) ActorServices::SetAnimation(enemySkeleton.get(), cfg->baseJumpUpAnim.anim, false, 2);
+  if (const AnimConfig* cfg = Config())
+    ActorServices::SetAnimation(enemySkeleton.get(), cfg->baseJumpUpAnim.anim, false, 2);
 }
 
 void StickChallenge::JumpDown() {
@@ -45,7 +46,8 @@ void StickChallenge::JumpDown() {
   ActorServices::SetAnimation(enemySkeleton.get(), cfg->baseJumpDownAnim.anim, false, 2);
   // Lands into a still idle, not a looping one.
   tween::DelayedCall(cfg->baseJumpDownAnim.timeToNextAnim, [this] {
-    if (const AnimConfig* c = Config()) ActorServices::SetAnimation(enemySkeleton.get(), c->baseIdleAnim.anim, false, 1);
+    if (const AnimConfig* c = Config())
+      ActorServices::SetAnimation(enemySkeleton.get(), c->baseIdleAnim.anim, false, 1);
   }).SetLink(this);
 }
 
@@ -53,7 +55,8 @@ void StickChallenge::GetHit() {
   PlayAudio(ActorServices::GetRandomHit());
   ActorServices::HitPulse();
   Effects::SpawnHitEffect(RigNode(), {0, 2, 0});
-  if (const AnimConfig* cfg = Config()) ActorServices::SetAnimation(enemySkeleton.get(), cfg->getHitAnim.anim, false, 1);
+  if (const AnimConfig* cfg = Config())
+    ActorServices::SetAnimation(enemySkeleton.get(), cfg->getHitAnim.anim, false, 1);
 }
 
 void StickChallenge::Idle() {

@@ -95,9 +95,9 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   b.diamondTemplate = Placed(OT::MakeDiamond("Diamond", root), OppositeType::DIAMOND);
   b.monsterTemplates.clear();
   for (int i = 0; i < monsterCount; ++i)
-    b.monsterTemplates.push_back(Placed(
-        OT::MakeMonster("Monster " + std::to_string(i), root, art ? Cycle(art->monsters, i) : nullptr),
-        OppositeType::MONSTER));
+    b.monsterTemplates.push_back(
+        Placed(OT::MakeMonster("Monster " + std::to_string(i), root, art ? Cycle(art->monsters, i) : nullptr),
+               OppositeType::MONSTER));
   b.bossTemplates.clear();
   for (int i = 0; i < bossCount; ++i)
     b.bossTemplates.push_back(OT::MakeBoss("Boss " + std::to_string(i), root, art ? Cycle(art->bosses, i) : nullptr));
