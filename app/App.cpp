@@ -29,6 +29,7 @@
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
+#include "game/content/Assets.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -51,6 +52,17 @@ int Play(const Options& o) {
   if (o.now) Clock::Set(static_cast<double>(*o.now));
   Clock::UseGameTime(o.headless && o.now.has_value());
   Application::SetHeadless(o.headless);
+
+  if (!o.assets.empty()) SetAssetsDir(o.assets);
+  std::vector<std::string> contentErrors;
+  if (!LoadGameContent(contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
+    return 2;
+  }
 
   RegisterGameScenes();
   const std::string first = o.scene.empty() ? FirstSceneName() : o.scene;

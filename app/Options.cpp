@@ -27,6 +27,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.add_option("--screenshot", o.screenshot, "Write a PNG of a frame to FILE");
   app.add_option("--screenshot-frame", o.screenshotFrame, "Frame of the screenshot (default: the last one)")
       ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
+  app.add_option("--assets", o.assets, "Content folder (default: the one shipped with the game)")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--width", o.width, "Window or surface width in pixels")->check(CLI::Range(120, 4096));
   app.add_option("--height", o.height, "Window or surface height in pixels")->check(CLI::Range(120, 4096));
   app.fallthrough();  // --data-dir may follow the subcommand

@@ -18,6 +18,7 @@ struct Options {
   std::string script;
   std::string trace;
   std::string screenshot;
+  std::string assets;  // content folder (default: found beside the program)
   std::optional<int64_t> screenshotFrame;
   int width = 540;
   int height = 960;

@@ -1,16 +1,26 @@
 // Builds and software-renders a battle-sized scene (300 objects: shapes and
-// numbers) at 540 x 960, the headless path tests and bots take.
+// numbers) at 540 x 960, the headless path tests and bots take. Also: the
+// developer sandbox's whole frame without raster, and 20 rigs posed and drawn.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Screen.h"
 #include "engine/render/Camera2D.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Renderer2D.h"
 #include "engine/render/VectorSprite.h"
+#include "engine/skeleton/SkeletonJson.h"
+#include "engine/skeleton/SkeletonRenderer.h"
+#include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawListSink.h"
+#include "game/scenes/Scenes.h"
 
 namespace tb {
 namespace {
@@ -131,6 +141,72 @@ void BM_SubmitOnly300(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SubmitOnly300)->Unit(benchmark::kMillisecond);
+
+// One frame of the sandbox as the app runs it, minus the raster: every
+// component's update, physics, the world draw list and the UI draw list.
+void BM_SandboxFrameNoRaster(benchmark::State& state) {
+  Engine::Reset();
+  Screen::SetSize(540, 960);
+  RegisterGameScenes();
+  if (!SceneManager::LoadSceneNow("Sandbox")) {
+    state.SkipWithError("no Sandbox scene");
+    return;
+  }
+  Scene* scene = SceneManager::active();
+  RenderWorld& world = scene->Service<RenderWorld>();
+  world.camera.SetViewport(540, 960);
+  UiDrawListSink ui;
+  for (int i = 0; i < 60; ++i) Engine::Frame(1.0f / 60);  // glyphs cached, show under way
+  size_t triangles = 0;
+  for (auto _ : state) {
+    Engine::Frame(1.0f / 60);
+    world.Build(*scene);
+    ui.Reset();
+    DrawUi(ui);
+    triangles = world.list.triangleCount() + ui.list.triangleCount();
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+  Engine::Reset();
+}
+BENCHMARK(BM_SandboxFrameNoRaster)->Unit(benchmark::kMillisecond);
+
+// Twenty stick men advanced, posed and turned into outlined vector art.
+void BM_PoseAndDraw20Rigs(benchmark::State& state) {
+  std::string error;
+  auto rig = LoadSkeletonData(std::string(TB_SOURCE_DIR) + "/assets/rigs/stickman.json", &error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const char* anims[] = {"idle", "run", "attack", "hit"};
+  const char* skins[] = {"sword", "axe", "hammer", "base"};
+  std::vector<Skeleton> rigs;
+  rigs.reserve(20);
+  for (int i = 0; i < 20; ++i) {
+    Skeleton& s = rigs.emplace_back(rig);
+    s.SetSkin(skins[i % 4]);
+    s.SetAnimation(anims[i % 4], true);
+    s.rootTransform = Affine2::TRS({-4 + (i % 5) * 2.0f, -6 + (i / 5) * 3.5f}, 0, {0.6f, 0.6f});
+    s.Update(i * 0.05f);
+  }
+  Camera2D camera;
+  camera.SetViewport(540, 960);
+  camera.orthographicSize = 8;
+  DrawList dl;
+  for (auto _ : state) {
+    dl.Clear();
+    dl.SetView(camera.ViewMatrix());
+    for (Skeleton& s : rigs) {
+      s.Update(1.0f / 60);
+      DrawSkeleton(dl, s);
+    }
+    benchmark::DoNotOptimize(dl.vertices().data());
+  }
+  state.counters["triangles"] = static_cast<double>(dl.triangleCount());
+  state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_PoseAndDraw20Rigs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tb

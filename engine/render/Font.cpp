@@ -20,14 +20,16 @@ constexpr int kPageSize = 1024;
 constexpr size_t kMaxPages = 4;  // past this the atlas starts over at the next trim
 constexpr int kPad = 1;          // empty border around each glyph so bilinear taps stay clean
 
-std::map<FontFace, std::unique_ptr<Font>>& SharedFonts() {
-  static std::map<FontFace, std::unique_ptr<Font>> fonts;
-  return fonts;
-}
-
 std::vector<Font*>& AllFonts() {
   static std::vector<Font*> all;
   return all;
+}
+
+std::map<FontFace, std::unique_ptr<Font>>& SharedFonts() {
+  // The registry must outlive the shared fonts: their destructors leave it at exit.
+  AllFonts();
+  static std::map<FontFace, std::unique_ptr<Font>> fonts;
+  return fonts;
 }
 
 const char* FaceFile(FontFace face) {

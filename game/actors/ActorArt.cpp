@@ -1,5 +1,6 @@
 #include "game/actors/ActorArt.h"
 
+
 #include <nlohmann/json.hpp>
 
 #include "engine/skeleton/SkeletonJson.h"

@@ -1,5 +1,6 @@
 #include "game/actors/AttackAnimations.h"
 
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>

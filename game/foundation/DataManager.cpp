@@ -170,4 +170,9 @@ void DataManager::ChangeCurrencyFixed(Currency currency, int amount) {
   SaveData();
 }
 
+void DataManager::OnApplicationQuit() {
+  closeCastleTimestamp = Clock::NowSeconds();
+  SaveData();
+}
+
 }  // namespace tb

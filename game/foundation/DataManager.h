@@ -8,13 +8,15 @@
 
 #include <optional>
 
+#include "engine/core/Singleton.h"
 #include "engine/storage/SettingsStore.h"
 #include "game/foundation/Data.h"
 #include "game/foundation/SkinData.h"
 
 namespace tb {
 
-class DataManager {
+class DataManager : public SingletonBehaviour<DataManager> {
+  TB_COMPONENT(DataManager)
  public:
   static constexpr const char* DATA_SAVED = "DataSaved";
 
@@ -35,6 +37,12 @@ class DataManager {
 
   /// Whether the gift-coin period runs now.
   bool IsGiftCoinPeriod() const;
+
+  // As a scene component: load when it starts, save when the app is paused,
+  // resumed or quits (after noting when the castle was last left).
+  void Start() override { LoadData(); }
+  void OnApplicationPause(bool) override { SaveData(); }
+  void OnApplicationQuit() override;
 
   bool isLoaded = false;
   ListSkinData headData{SkinType::Head, {}};

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
+#include "game/content/Assets.h"
 
 namespace tb {
 
@@ -31,12 +33,26 @@ constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kRigScale = 0.7f;
 constexpr float kHeroX = -1.3f;
 
+// The hero's weapons and the idle and attack that go with each.
+struct HeroSkin {
+  const char* skin;
+  const char* idle;
+  const char* attack;
+};
+constexpr HeroSkin kHeroSkins[] = {{"sword", "idle_sword", "attack_sword_slash"},
+                                   {"axe", "idle_sword", "attack_axe_chop"},
+                                   {"hammer", "idle_sword", "attack_hammer_smash"},
+                                   {"gun", "idle_gun", "attack_gun_shoot"},
+                                   {"base", "idle", "attack_punch"}};
+
+// One pass over the hero's repertoire; a new skin at every wrap.
+enum class HeroMove { Idle, Attack, Run, Hit };
 struct HeroStep {
-  const char* animation;
+  HeroMove move;
   float seconds;
 };
-// One pass over the hero's repertoire; a new skin at every wrap.
-constexpr HeroStep kHeroSteps[] = {{"idle", 1.2f}, {"attack", 1.0f}, {"run", 1.2f}, {"hit", 0.8f}};
+constexpr HeroStep kHeroSteps[] = {
+    {HeroMove::Idle, 1.2f}, {HeroMove::Attack, 1.5f}, {HeroMove::Run, 1.2f}, {HeroMove::Hit, 0.8f}};
 
 constexpr float kRagdollSeconds = 2.4f;  // knocked down until the blend back starts
 constexpr float kBlendSeconds = 0.5f;
@@ -114,7 +130,8 @@ void BuildBackdrop(float floorY) {
   // Floor: grass over dirt, with the static collider the ragdoll lands on.
   ShapeRenderer* floor = AddShape("Floor", {0, floorY, 0}, kLayerGround);
   const Vec2 dirtMin{-3.2f, -4.4f}, dirtMax{3.2f, 0};
-  floor->shape.Rect(dirtMin, dirtMax, LinearGradient::Vertical(dirtMin, dirtMax, Color::Hex(0x7A4522), Color::Hex(0xD9A066)))
+  floor->shape
+      .Rect(dirtMin, dirtMax, LinearGradient::Vertical(dirtMin, dirtMax, Color::Hex(0x7A4522), Color::Hex(0xD9A066)))
       .Ellipse({-2.1f, -0.45f}, {0.22f, 0.1f}, Color::Hex(0xC58A55))
       .Ellipse({-0.6f, -0.62f}, {0.16f, 0.08f}, Color::Hex(0xC58A55))
       .Ellipse({0.9f, -0.4f}, {0.2f, 0.09f}, Color::Hex(0xC58A55))
@@ -143,7 +160,8 @@ void BuildBackdrop(float floorY) {
   chest->shape.Ellipse({0, 0}, {0.55f, 0.08f}, Color(0, 0, 0, 0.18f))
       .RoundedRect({-0.42f, 0}, {0.42f, 0.42f}, 0.06f, LinearGradient::Vertical({0, 0}, {0, 0.42f}, woodDark, wood))
       .RoundedRectOutline({-0.42f, 0}, {0.42f, 0.42f}, 0.06f, kInk, 0.045f)
-      .RoundedRect({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f, LinearGradient::Vertical({0, 0.38f}, {0, 0.64f}, wood, Color::Hex(0xDE8F47)))
+      .RoundedRect({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f,
+                   LinearGradient::Vertical({0, 0.38f}, {0, 0.64f}, wood, Color::Hex(0xDE8F47)))
       .RoundedRectOutline({-0.46f, 0.38f}, {0.46f, 0.64f}, 0.12f, kInk, 0.045f)
       .Rect({-0.33f, 0.02f}, {-0.25f, 0.62f}, gold)
       .Rect({0.25f, 0.02f}, {0.33f, 0.62f}, gold)
@@ -277,8 +295,8 @@ SkeletonAnimation* AddRig(const char* name, Vec3 pos, bool facingLeft, const std
 
 // --- UI ------------------------------------------------------------------
 
-Image* AddImage(const char* name, Node* parent, Vec2 pos, Vec2 size, Color c, float radius, Color outline = Color::Clear(),
-                float outlineWidth = 0) {
+Image* AddImage(const char* name, Node* parent, Vec2 pos, Vec2 size, Color c, float radius,
+                Color outline = Color::Clear(), float outlineWidth = 0) {
   Node* n = CreateUiNode(name, parent);
   RectTransform* rt = GetRect(n);
   rt->anchoredPosition = pos;
@@ -326,7 +344,11 @@ Image* AddPill(const char* name, Node* parent, Vec2 pos, Text** text, const std:
 }  // namespace
 
 const std::vector<std::string>& SandboxDirector::SkinCycle() {
-  static const std::vector<std::string> skins{"sword", "axe", "hammer", "base"};
+  static const std::vector<std::string> skins = [] {
+    std::vector<std::string> v;
+    for (const HeroSkin& h : kHeroSkins) v.push_back(h.skin);
+    return v;
+  }();
   return skins;
 }
 
@@ -337,18 +359,17 @@ void BuildSandboxScene(Scene& scene) {
   world.camera.backgroundColor = Color::Hex(0x2F7FD8);
 
   std::string error;
-  auto rig = LoadSkeletonData(std::string(TB_SOURCE_DIR) + "/assets/rigs/stickman.json", &error);
+  auto heroRig = LoadSkeletonData(AssetsDir() + "/rigs/hero.json", &error);
+  if (!heroRig) spdlog::error("sandbox: {}", error);
+  auto rig = LoadSkeletonData(AssetsDir() + "/rigs/stickman.json", &error);
   if (!rig) spdlog::error("sandbox: {}", error);
 
   Node* directorNode = CreateNode("Sandbox");
   const float floorY = -1.0f;
   BuildBackdrop(floorY);
 
-  SkeletonAnimation* hero = AddRig("Hero", {kHeroX, floorY, 0}, false, rig, "sword");
+  SkeletonAnimation* hero = AddRig("Hero", {kHeroX, floorY, 0}, false, heroRig, "sword");
   SkeletonAnimation* enemy = AddRig("Enemy", {1.3f, floorY, 0}, true, rig, "axe");
-  // Same rig in the opponents' red.
-  enemy->node()->GetComponent<SkeletonRenderer>()->options.colorSwaps = {
-      {Color::Hex(0x3FA9F5), Color::Hex(0xFF5A5F)}, {Color::Hex(0x2F8AD0), Color::Hex(0xD63C4B)}};
   auto* ragdoll = enemy->node()->AddComponent<SkeletonRagdoll2D>();
   ragdoll->settings.rootBone = "body";
   ragdoll->settings.angularDamping = 2;
@@ -357,7 +378,7 @@ void BuildSandboxScene(Scene& scene) {
   AddWorldText("Title", {0, 3.55f, 0}, "TOWER BREAKER", 0.62f, Color::White());
   AddWorldText("Subtitle", {0, 3.0f, 0}, "DEV SANDBOX", 0.3f, Color::Hex(0xFFE45C));
   TextRenderer* heroNumber = AddWorldText("HeroNumber", {kHeroX, 1.7f, 0}, "125", 0.56f, Color::White());
-  TextRenderer* enemyNumber = AddWorldText("EnemyNumber", {1.3f, 1.7f, 0}, "80", 0.56f, Color::Hex(0xFF5A5A));
+  TextRenderer* enemyNumber = AddWorldText("EnemyNumber", {1.3f, 1.7f, 0}, "80", 0.56f, Color::Hex(0x7FD4FF));
 
   ParticleSystem* sparkles = AddParticles("CoinSparkles", {0.05f, floorY + 0.45f, 0}, 11, SparkleSettings(), true);
   ParticleSystem* sparks = AddParticles("HitSparks", {1.3f, 0, 0}, 12, SparkSettings(), false);
@@ -387,8 +408,8 @@ void BuildSandboxScene(Scene& scene) {
     const char* title;
     Color color;
   };
-  const PageArt art[] = {{"RIG", Color::Hex(0x7B61FF)}, {"KNOCKDOWNS", Color::Hex(0xFF8A3D)},
-                         {"PARTICLES", Color::Hex(0x25BFB0)}};
+  const PageArt art[] = {
+      {"RIG", Color::Hex(0x7B61FF)}, {"KNOCKDOWNS", Color::Hex(0xFF8A3D)}, {"PARTICLES", Color::Hex(0x25BFB0)}};
   Text* values[3] = {};
   Text* animText = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -443,16 +464,21 @@ void BuildSandboxScene(Scene& scene) {
   d->floorY = floorY;
   for (size_t i = 0; i < scene.rootCount(); ++i)
     if (scene.root(i)->name == "Cloud") d->clouds.push_back(scene.root(i));
-  skin->onClick.AddListener([d] { d->NextSkin(); });
-  burst->onClick.AddListener([d] { d->Burst(); });
+  skin->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->NextSkin();
+  });
+  burst->onClick.AddListener([d = Ref<SandboxDirector>(d)] {
+    if (d) d->Burst();
+  });
 }
 
 // --- director ----------------------------------------------------------------
 
 void SandboxDirector::Start() {
   if (Skeleton* s = hero ? hero->skeleton() : nullptr) {
-    s->onEvent = [this](const std::string&, const std::string& event) {
-      if (event == "hit" && enemyState_ == EnemyState::Standing) Knock();
+    // The rig may outlive this component by a frame; a Ref reads empty then.
+    s->onEvent = [self = Ref<SandboxDirector>(this)](const std::string&, const std::string& event) {
+      if (event == "hit" && self && self->enemyState_ == EnemyState::Standing) self->Knock();
     };
   }
   PlayHeroStep(0);
@@ -462,14 +488,41 @@ void SandboxDirector::Start() {
 void SandboxDirector::PlayHeroStep(size_t step) {
   heroStep_ = step % std::size(kHeroSteps);
   heroStepTime_ = 0;
-  if (hero) hero->SetAnimation(kHeroSteps[heroStep_].animation, true);
+  if (!hero) return;
+  const HeroSkin& h = kHeroSkins[skinIndex_];
+  switch (kHeroSteps[heroStep_].move) {
+    case HeroMove::Idle:
+      hero->SetAnimation(h.idle, true);
+      break;
+    case HeroMove::Attack:
+      hero->SetAnimation(h.attack, true);
+      break;
+    case HeroMove::Run:
+      hero->SetAnimation("run", true);
+      break;
+    case HeroMove::Hit:
+      hero->SetAnimation("hit", true);
+      break;
+  }
 }
 
 void SandboxDirector::NextSkin() {
   skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
   lastManualSkin_ = time_;
-  if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+  ShowSkin();
   UpdateTexts();
+}
+
+void SandboxDirector::ShowSkin() {
+  if (!hero) return;
+  hero->SetSkin(SkinCycle()[skinIndex_]);
+  // The idle and attack follow the weapon.
+  if (kHeroSteps[heroStep_].move == HeroMove::Idle || kHeroSteps[heroStep_].move == HeroMove::Attack) {
+    const float t = heroStepTime_;
+    PlayHeroStep(heroStep_);
+    heroStepTime_ = t;
+  }
+  spdlog::info("sandbox: hero skin \"{}\"", SkinCycle()[skinIndex_]);
 }
 
 void SandboxDirector::Burst() {
@@ -513,9 +566,10 @@ void SandboxDirector::UpdateEnemy(float dt) {
         const float x = std::clamp(r->EstimatedSkeletonPosition().x, -2.4f, 2.4f);
         e->SetPosition({x, floorY, 0});
         enemyState_ = EnemyState::Blending;
-        r->BlendBack(kBlendSeconds, [this] {
-          enemyState_ = EnemyState::Returning;
-          if (enemy) enemy->SetAnimation("run", true);
+        r->BlendBack(kBlendSeconds, [self = Ref<SandboxDirector>(this)] {
+          if (!self) return;
+          self->enemyState_ = EnemyState::Returning;
+          if (self->enemy) self->enemy->SetAnimation("run", true);
         });
       }
       break;
@@ -550,7 +604,7 @@ void SandboxDirector::Update() {
     // A fresh skin each pass, unless someone just picked one.
     if (wrap && time_ - lastManualSkin_ > 4) {
       skinIndex_ = (skinIndex_ + 1) % static_cast<int>(SkinCycle().size());
-      if (hero) hero->SetSkin(SkinCycle()[skinIndex_]);
+      ShowSkin();
     }
   }
 

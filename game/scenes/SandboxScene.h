@@ -69,6 +69,7 @@ class SandboxDirector : public Component {
 
  private:
   void PlayHeroStep(size_t step);
+  void ShowSkin();
   void UpdateEnemy(float dt);
   void UpdateTexts();
 

@@ -5,11 +5,14 @@
 
 namespace tb {
 
+void BuildLoadingScene(Scene& scene);
+
 void RegisterGameScenes() {
   SceneManager::Register("Empty", [](Scene&) {});
+  SceneManager::Register("Loading", BuildLoadingScene);
   SceneManager::Register("Sandbox", BuildSandboxScene);
 }
 
-std::string FirstSceneName() { return "Empty"; }
+std::string FirstSceneName() { return "Loading"; }
 
 }  // namespace tb
