@@ -3,31 +3,20 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundCatalogue.h"
-#include "engine/platform/Haptics.h"
 #include "engine/skeleton/SkeletonComponents.h"
-#include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "game/actors/AttackAnimations.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/foundation/DataManager.h"
+#include "game/foundation/SoundConfig.h"
+#include "game/foundation/SoundManager.h"
+#include "game/foundation/Vibration.h"
 
 namespace tb {
 
-namespace {
-
-const char* const kHitClips[] = {"hit1", "hit2", "hit3", "hit4"};
-const char* const kBossHitClips[] = {"bossHit1", "bossHit2", "bossHit3"};
-
-bool VibraOn() {
-  DataManager* dm = ActorServices::Data();
-  return dm && dm->dataSaved && dm->dataSaved->isVibra;
-}
-
-}  // namespace
-
 DataManager* ActorServices::Data() {
   if (dataManager) return dataManager;
+  if (DataManager::Exists()) return DataManager::instance;
   if (ChallengeLevelManager::Exists()) return ChallengeLevelManager::instance->dataManager;
   return nullptr;
 }
@@ -40,30 +29,27 @@ const SkinData* ActorServices::FindBodySkin(int skinId) {
   return nullptr;
 }
 
-bool ActorServices::IsSoundEffectOn() { return SettingsStore::Current().GetInt(GameConst::SOUND_EFFECT, 1) == 1; }
+void ActorServices::Play(AudioSource* source, const SoundClip& clip) { PlayEffect(source, clip); }
 
-void ActorServices::Play(AudioSource* source, std::string_view clip) {
-  if (!source || !clipBank || !IsSoundEffectOn()) return;
-  if (ClipRef c = clipBank->Get(clip)) source->Play(std::move(c));
+SoundClip ActorServices::GrabAudio() { return SoundConfig::Exists() ? SoundConfig::instance->grabAudio : nullptr; }
+
+SoundClip ActorServices::SingleAttackAudio() {
+  return SoundConfig::Exists() ? SoundConfig::instance->singleAttackAudio : nullptr;
 }
 
-SoundClip ActorServices::GetRandomHit() { return kHitClips[random().Range(0, static_cast<int>(std::size(kHitClips)))]; }
+SoundClip ActorServices::GetRandomHit() {
+  return SoundConfig::Exists() ? SoundConfig::instance->GetRandomHit() : nullptr;
+}
 
 SoundClip ActorServices::GetRandomBossHit() {
-  return kBossHitClips[random().Range(0, static_cast<int>(std::size(kBossHitClips)))];
+  return SoundConfig::Exists() ? SoundConfig::instance->GetRandomBossHit() : nullptr;
 }
 
-void ActorServices::VibrationPulse() {
-  if (VibraOn()) Haptics::Pulse(HapticKind::MediumImpact);
-}
+void ActorServices::VibrationPulse() { vibration::Vibrate(); }
 
-void ActorServices::HitPulse() {
-  if (VibraOn()) Haptics::Pulse(HapticKind::LightImpact);
-}
+void ActorServices::HitPulse() { vibration::VibrateHit(); }
 
-void ActorServices::LastHitPulse() {
-  if (VibraOn()) Haptics::Pulse(HapticKind::Warning);
-}
+void ActorServices::LastHitPulse() { vibration::VibrateLastHit(); }
 
 bool ActorServices::SetAnimation(SkeletonAnimation* anim, const std::string& name, bool loop, float timeScale) {
   if (!anim || !anim->skeleton() || name.empty()) return false;
@@ -111,7 +97,6 @@ Random& ActorServices::random() {
 }
 
 void ActorServices::Reset() {
-  clipBank = nullptr;
   dataManager = nullptr;
   updateCurrencyUI = nullptr;
   currencyIconPosition = nullptr;

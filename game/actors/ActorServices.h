@@ -1,11 +1,12 @@
 // What the battle actors (occupants, bosses) need from the rest of the game,
-// gathered in one place: the save record, the sound-effect switch and clips,
-// the three vibration pulses, animation playback through the shared animation
-// player, and the flying-reward and currency-display hooks.
+// gathered in one place: the save record, the battle clips (SoundConfig) behind
+// the sound-effect switch, the vibration service's pulses, animation playback
+// through the shared animation player, and the flying-reward and
+// currency-display hooks.
 //
 // Collaborators that are scene singletons are looked up when used, so an actor
 // made before them (or in a test without them) degrades quietly: no rig means
-// no animation, no clip bank means no sound, no record means no pulse.
+// no animation, no sound catalogue means no sound, no vibration service no pulse.
 #pragma once
 
 #include <functional>
@@ -20,25 +21,15 @@
 namespace tb {
 
 class AudioSource;
-class ClipBank;
 class DataManager;
 class SkeletonAnimation;
 struct AnimRef;
 struct SkinData;
 
-/// A clip of the clip bank, by name (engine/audio/SoundCatalogue.h).
-using SoundClip = std::string;
-
-/// The battle clips the actors play.
-struct BattleClips {
-  static constexpr const char* grabAudio = "grab";
-  static constexpr const char* singleAttackAudio = "attack";
-};
+using SoundClip = ClipRef;
 
 struct ActorServices {
-  /// Where clip names are resolved; null skips every actor sound.
-  static inline const ClipBank* clipBank = nullptr;
-  /// Owner of the save record; when unset, the level builder's.
+  /// Owner of the save record; when unset, the scene's data manager, else the level builder's.
   static inline DataManager* dataManager = nullptr;
   /// The screen manager's UpdateCurrencyUI(duration); unset does nothing.
   static inline std::function<void(float)> updateCurrencyUI;
@@ -55,15 +46,15 @@ struct ActorServices {
   /// Body skin catalogue record with that id; null when none matches.
   static const SkinData* FindBodySkin(int skinId);
 
-  /// Stored "SoundEffect" (default 1) equals 1.
-  static bool IsSoundEffectOn();
-  /// Plays a clip by name on the source when sound effects are on and the clip exists.
-  static void Play(AudioSource* source, std::string_view clip);
-  /// A uniformly chosen "hit1".."hit4" / "bossHit1".."bossHit3".
+  /// Plays the clip on the source while sound effects are on (stored "SoundEffect" equals 1).
+  static void Play(AudioSource* source, const SoundClip& clip);
+  // The battle sound catalogue's clips; null without one.
+  static SoundClip GrabAudio();
+  static SoundClip SingleAttackAudio();
   static SoundClip GetRandomHit();
   static SoundClip GetRandomBossHit();
 
-  /// The vibration service's pulses; nothing while the record's isVibra is off.
+  /// The vibration service's pulses; nothing without one or while the record's isVibra is off.
   static void VibrationPulse();
   static void HitPulse();
   static void LastHitPulse();

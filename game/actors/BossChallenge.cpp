@@ -22,7 +22,7 @@ void BossChallenge::SetAnimation(const std::string& animation, bool loop, float 
 
 void BossChallenge::GetHit() {
   ActorServices::HitPulse();
-  PlayAudio(BattleClips::singleAttackAudio);
+  PlayAudio(ActorServices::SingleAttackAudio());
   Effects::SpawnHitEffect(RigNode(), {0, 2, 0}, 4);
   SetAnimation(getHitAnim.anim, false, 1);
 }

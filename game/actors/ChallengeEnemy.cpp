@@ -20,9 +20,9 @@ void ChallengeEnemy::Die() {
   if (strengthText) strengthText->node()->SetActive(false);
 }
 
-void ChallengeEnemy::JumpUp() { PlayAudio(BattleClips::grabAudio); }
+void ChallengeEnemy::JumpUp() { PlayAudio(ActorServices::GrabAudio()); }
 
-void ChallengeEnemy::JumpDown() { PlayAudio(BattleClips::grabAudio); }
+void ChallengeEnemy::JumpDown() { PlayAudio(ActorServices::GrabAudio()); }
 
 void ChallengeEnemy::PlayAudio(const SoundClip& newClip) { ActorServices::Play(audioSource.get(), newClip); }
 

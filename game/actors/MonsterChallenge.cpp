@@ -15,7 +15,7 @@ void MonsterChallenge::Setup(int newStrength, int newEnemyId) {
 void MonsterChallenge::GetHit() {
   ActorServices::HitPulse();
   // One channel: the boss-hit roar cuts the blow's thud at once.
-  PlayAudio(BattleClips::singleAttackAudio);
+  PlayAudio(ActorServices::SingleAttackAudio());
   PlayAudio(ActorServices::GetRandomBossHit());
   Effects::SpawnHitEffect(RigNode(), {0, 2, 0}, 2);
   ActorServices::SetAnimation(monsterSekeleton.get(), getHitAnim.anim, false, 1);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SoundCatalogue.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/skeleton/SkeletonComponents.h"
 #include "engine/storage/SettingsStore.h"
@@ -22,6 +22,8 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/foundation/DataManager.h"
+#include "game/foundation/SoundConfig.h"
+#include "game/foundation/Vibration.h"
 #include "tests/foundation/TestSupport.h"
 
 namespace tb {
@@ -38,17 +40,6 @@ const OccupantArt& Art() {
     return a;
   }();
   return *art;
-}
-
-// Silent clips under the battle's names, so a test can read what a source was given.
-const ClipBank& Bank() {
-  static ClipBank bank = [] {
-    ClipBank b;
-    for (const char* n : {"grab", "attack", "hit1", "hit2", "hit3", "hit4", "bossHit1", "bossHit2", "bossHit3"})
-      b.Add(AudioClip{n, kAudioSampleRate, std::vector<float>(16, 0.0f)});
-    return b;
-  }();
-  return bank;
 }
 
 std::string LastClip(const Ref<AudioSource>& s) { return s && s->clip ? s->clip->name : ""; }
@@ -74,13 +65,17 @@ class OccupantsTest : public ::testing::Test {
     ActorServices::Reset();
     refreshes.clear();
     ActorServices::dataManager = data.get();
-    ActorServices::clipBank = &Bank();
+    CreateNode("SoundConfig")->AddComponent<SoundConfig>();
+    CreateNode("Vibration")->AddComponent<VibrationManager>()->dataManager = data.get();
+    pulses.clear();
+    Haptics::SetObserver([this](const char* kind) { pulses.push_back(kind); });
     ActorServices::updateCurrencyUI = [this](float d) { refreshes.push_back(d); };
     builder = BattleTemplates::CreateBattle(3, 2, &Art());
     builder->dataManager = data.get();
     cell = CreateNode("Cell")->AddComponent<ChallengeFloor>();
   }
   void TearDown() override {
+    Haptics::SetObserver({});
     ActorServices::Reset();
     Random::ClearRunSeed();
     Engine::Reset();
@@ -114,6 +109,7 @@ class OccupantsTest : public ::testing::Test {
   ChallengeLevelManager* builder = nullptr;
   ChallengeFloor* cell = nullptr;
   std::vector<float> refreshes;
+  std::vector<std::string> pulses;
 };
 
 // ------------------------------------------------------------------ Die rules
@@ -387,8 +383,10 @@ TEST_F(OccupantsTest, RagdollDeathsEndWithTheOpponentDestroyed) {
     boss->SetUp(10);
     Ref<StickChallenge> stickRef = stick;
     Ref<BossChallenge> bossRef = boss;
+    pulses.clear();
     stick->Die();
     boss->Die();
+    EXPECT_EQ(pulses, (std::vector<std::string>{"Warning", "Warning"}));
     EXPECT_TRUE(stick->ragdoll->isActive());
     EXPECT_TRUE(boss->ragdoll->isActive());
     EXPECT_FALSE(boss->strengthText->node()->activeSelf());
@@ -417,6 +415,8 @@ TEST_F(OccupantsTest, RagdollDeathsEndWithTheOpponentDestroyed) {
 TEST_F(OccupantsTest, HitEffectsAreBriefAndGoAway) {
   ChallengeEnemy* stick = Place(builder->stickTemplate, 2, 0);
   stick->GetHit();
+  EXPECT_EQ(pulses, std::vector<std::string>{"LightImpact"});
+  EXPECT_EQ(LastClip(stick->audioSource).rfind("hit", 0), 0u);
   Node* rig = static_cast<StickChallenge*>(stick)->enemySkeleton->node();
   ASSERT_EQ(rig->childCount(), 1u);
   Ref<Node> effect = rig->child(0);
