@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/physics/Physics2D.h"
 #include "game/actors/BossChallenge.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
@@ -45,12 +46,20 @@ ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
   wall->size = type == WALLTYPE::X ? Vec2{pitch, thickness} : Vec2{thickness, pitch};
   wall->rend = n->AddComponent<BattlePicture>();
   wall->rend->color = Color::Hex(0x8A6A4A);
+  // The tap area; a trigger, so falling bodies pass through the tower.
+  auto* tapArea = n->AddComponent<BoxCollider2D>();
+  tapArea->size = wall->size;
+  tapArea->isTrigger = true;
   wall->hightlight = HiddenChild("Hightlight", n);
   wall->recommend = HiddenChild("Recommend", n);
   if (type == WALLTYPE::X) {
     Node* piece = HiddenChild("FallFloor", n);
     piece->layer = BattleLayers::Ground;
     piece->AddComponent<FallFloor>()->size = {pitch, 0.1f};
+    // Solid: the hero's ragdoll lands on it in the intros.
+    auto* solid = piece->AddComponent<BoxCollider2D>();
+    solid->size = {pitch, 0.1f};
+    solid->friction = 0.8f;
     wall->fallFloor = piece;
   }
   return wall;

@@ -1,86 +1,185 @@
-// The battle controller, reduced to what the level builder hands over: the
-// two lists it fills and the two ways a battle starts. The controller's real
-// body (input loop, hints, capping) replaces this.
+// The battle controller: runs one battle from the built level to the outcome.
+// It starts the battle (main-game or challenge), plays the opening camera work
+// and intros, reads taps on the walls once per frame, shows the hints on the
+// walls that lead to occupants, limits the in-level interstitial (capping),
+// runs the tap tutorial of the first levels, and records the outcome.
+//
+// The wall break and the encounters (duels, pickups, final stage) are members
+// too; they live in ChallengeCoreGameManager_*.cpp.
+//
+// Scene wiring that has no screen yet is reached through the hooks below; left
+// unset, the controller falls back to a plain result banner and, in a window,
+// a reload of the battle (headless runs end by themselves).
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/Singleton.h"
+#include "engine/physics/PhysicsLayers.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "game/actors/AttackAnimations.h"
+#include "game/battle/BattleLayers.h"
 
 namespace tb {
 
 class BossChallenge;
+class CameraMovement;
 class ChallengeEnemy;
+class ChallengeFloor;
+class ChallengeLevelManager;
+class ChallengePlayer;
 class ChallengeWall;
+class DataManager;
 class DiamondChallenge;
 class DivObsChallenge;
 class GirlChallenge;
 class ItemChallenge;
 class MonsterChallenge;
 class ObsChallenge;
+class OrthoCamera;
 class StickChallenge;
 class StickSkinChallenge;
 class TreasureChallenge;
 class WeaponAdChallenge;
 class WeaponChallenge;
+struct ChallengeLevelScriptable;
+struct Data;
 
 class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameManager> {
   TB_COMPONENT(ChallengeCoreGameManager)
  public:
+  // ---- State, in declaration order ----
+ private:
+  Vec3 ray;             // last pointer point in the world (the ray's origin; it runs along +z)
+  Vec2 hit;             // where the last pointer query looked
+  Ref<OrthoCamera> mainCam;
+
+ public:
+  LayerMask wallLayer = LayerBit(BattleLayers::Wall);
+
+ private:
+  Ref<ChallengeWall> currentWall;
+  Ref<ChallengeFloor> currentFloor;  // not used
+
+ public:
   std::vector<Ref<ChallengeEnemy>> allEnemies;  // counted towards clearing the level
   std::vector<Ref<Node>> allFightEnemies;       // sticks, monsters and giant bosses
+  bool canEraseWall = false;
+  float xFloorOffset = 0.5f;
 
+ private:
+  int tutorStep = 0;
+
+ public:
+  bool isMainGame = false;
+  Ref<Node> popUpStickSkin;  // the skin-offer popup (until the offer screens exist: any node)
+  int lvTutorial0 = 0, lvTutorial1 = 1;
+  std::vector<Ref<Node>> tapTextTutorial0, tapTextTutorial1;
+  std::vector<Ref<Node>> tapTutorials0, tapTutorials1;
+  int floorToCapping = 3;
+
+ private:
+  int countFloorToCapping = 0;
+  bool enoughCapping = false;
+  float timeCountCapping = 0;
+
+ public:
+  float cappingTime = 30;
+  bool firstFloor = true;
+  float scaleRate = 0.5f;
+
+  /// How often each start ran (tests and tools read them).
   int startGameCalls = 0;
   int startGameMainGameCalls = 0;
   int followTargetStartFollowPlayerCalls = 0;
+  /// Ends the run 3 s of game time after the outcome (headless runs without a frame limit).
+  bool quitAfterOutcome = false;
+  /// Draws realLevel past the last main-game definition; seeded from the run's seed.
+  Random random = Random::Make();
 
-  void StartGame() { ++startGameCalls; }
-  void StartGameMainGame() { ++startGameMainGameCalls; }
-  /// End of the camera's scripted look at a target.
-  void FollowTargetStartFollowPlayer() { ++followTargetStartFollowPlayerCalls; }
+  // ---- Wiring set by whoever assembles the scene ----
+  /// Where the save record comes from; null: the scene's DataManager.
+  DataManager* dataManager = nullptr;
+  /// The screen manager holds the main-game HUD / the challenge HUD (unset: no).
+  std::function<bool()> hasMainGameHud, hasChallengeHud;
+  /// The HUD's win and lose buttons (main game) and the change to the challenge end screen;
+  /// unset: the plain result hand-over (banner, then reload or end of a headless run).
+  std::function<void()> buttonWin, buttonLose, changeToEndLevelChallenge;
+  /// When set, an accepted tap goes here instead of CheckFight (tests).
+  std::function<void(ChallengeWall*)> checkFightHandler;
+  /// Told of every accepted tap, after it was traced (the command line's tap feeder).
+  std::function<void(ChallengeWall*)> onTapAccepted;
 
-  // ---- controller stand-in (the controller's own body replaces it) ----
-  bool canEraseWall = false;
-  bool isMainGame = false;
-  float xFloorOffset = 0.5f;  // the hero's standing point inside a cell
-  float scaleRate = 0.5f;     // the hero's growth on the roof, per tower column
-  Ref<ChallengeWall> currentWall;
-  int showRecommendWallCalls = 0;
-  int winLevelCalls = 0;
-  int winLevelGirlCalls = 0;
-  int loseCalls = 0;
-  /// canEraseWall, then the wall hints.
-  void ResumePlay();
-  /// The final stage once nothing counted is left, else ResumePlay.
-  void ContinueOrFinish();
+  void Awake() override;
+
+  // ---- Battle controller and input loop ----
+  void StartGame();
+  void StartGameMainGame();
+  void StartFollowPlayer();
+  void FollowTargetStartFollowPlayer();
+  Routine GameLoop();
+  Routine Capping();
   void ShowRecommendWall();
+  void ResetRecommend();
+  void StartTut();
+  void StopTut();
+  /// canEraseWall = true, then the hints (and maybe the in-level interstitial).
+  void ResumePlay();
+  /// FinalStage once nothing counted is left, otherwise ResumePlay.
+  void ContinueOrFinish();
+
+  // ---- Level intros ----
+  void MoveCamAtFirst();
+  void MoveCamAtFirstMainGame();
+  void ActMonsterNorm();
+  void ActMonsterRainbow();
+  void ActGirlKick();
+  void MoveToTargetCamPos();
+  void MoveToFinalCamPos();
+  /// The level opens with the hero on the roof (the main game's list, or the challenge's).
+  bool OpensOnRoof(bool mainGame) const;
+
+  // ---- Level outcome ----
   void WinLevel();
   void WinLevelGirl();
+  void WinMainGame();
+  void WinChallenge();
   void Lose();
+  void LoseMainGame();
+  void LoseChallenge();
 
-  // ---- encounters: wall break, duels, pickups, final stage (ChallengeCoreGameManager_*.cpp) ----
-  /// Opens the skin offer for a skin pickup; the offer calls MiniFightStickSkin when it closes.
-  /// Unset: the offer is declined at once.
-  std::function<void(StickSkinChallenge*)> popUpStickSkin;
-  /// Whether the screen shows the challenge HUD (the ad weapon's placement); unset: !isMainGame.
-  std::function<bool()> hasChallengeHud;
+  // ---- Queries ----
+  /// The input loop runs and accepts a tap now.
+  bool isLooping() const { return static_cast<bool>(gameLoop_); }
+  bool acceptsTap() const { return isLooping() && canEraseWall && !ended_; }
+  /// The battle has an outcome ("win" or "lose"), empty while it runs.
+  const std::string& outcome() const { return outcome_; }
+  int countFloorToCappingValue() const { return countFloorToCapping; }
+  bool enoughCappingValue() const { return enoughCapping; }
+  float timeCountCappingValue() const { return timeCountCapping; }
+  int tutorStepValue() const { return tutorStep; }
+  ChallengeWall* wallUnderPointer() const { return currentWall.get(); }
+  /// The wall (or null) under a screen point, as the input loop finds it.
+  ChallengeWall* WallAt(Vec2 screenPoint) const;
 
-  /// Breaks the tapped wall, then the fall, the hero's travel and the encounter.
+  // ==== Wall break and encounters: defined in ChallengeCoreGameManager_*.cpp ====
+  // Everything below is called with canEraseWall false and ends in ResumePlay,
+  // ContinueOrFinish, FinalStage, a win or Lose.
   void CheckFight(ChallengeWall* startFightWall);
-  /// The meeting with `enemy`, by its kind.
   void StartFight(ChallengeEnemy* enemy);
-
+  // Duels
   void FightStick(StickChallenge* stick);
-  void MiniStickWin(const AttackAnimData& attackAnimData, StickChallenge* stick, Vec3 originalPos, bool isJumpBack);
-  void MiniStickLose(const AttackAnimData& attackAnimData, StickChallenge* stick, Vec3 originalPos, bool isJumpBack);
+  void MiniStickWin(AttackAnimData attackAnimData, StickChallenge* stick, Vec3 originalPos, bool isJumpBack);
+  void MiniStickLose(AttackAnimData attackAnimData, StickChallenge* stick, Vec3 originalPos, bool isJumpBack);
   void FightMonster(MonsterChallenge* monster);
   void PlayerAttackMonster(MonsterChallenge* monster, Vec3 originalPos);
-  void MiniMonsterWin(const AttackAnimData& attackAnimData, MonsterChallenge* monster, Vec3 originalPos,
-                      bool isJumpBack);
-
+  void MiniMonsterWin(AttackAnimData attackAnimData, MonsterChallenge* monster, Vec3 originalPos, bool isJumpBack);
+  // Pickups and obstacles
   void FightWeapon(WeaponChallenge* weapon);
   void FightWeaponAd(WeaponAdChallenge* weaponAd);
   void MiniHitWeaponAd(WeaponAdChallenge* weaponAd);
@@ -90,14 +189,12 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void FightDivObs(DivObsChallenge* divObs);
   void FightItem(ItemChallenge* item);
   void FightDiamond(DiamondChallenge* diamond);
-
-  /// Nothing counted is left: the roof sequence of the level's goal, or the win.
+  // Final stage and goal targets
   void FinalStage();
   void FightBoss(BossChallenge* boss);
-  void MiniBossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos, bool isJumpBack);
+  void MiniBossWin(AttackAnimData comboAttack, BossChallenge* boss, Vec3 originalPos, bool isJumpBack);
   void FightRainbow(BossChallenge* rainbowBoss);
-  void MiniRainbowWin(const AttackAnimData& comboAttack, BossChallenge* rainbowBoss, Vec3 originalPos,
-                      bool isJumpBack);
+  void MiniRainbowWin(AttackAnimData comboAttack, BossChallenge* rainbowBoss, Vec3 originalPos, bool isJumpBack);
   void HitTreasure(TreasureChallenge* finalTreasure);
   void HitGirl(GirlChallenge* finalGirl);
   void ClaimDiamond(DiamondChallenge* finalDiamond);
@@ -108,19 +205,60 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void RainbowClimb();
   void TreasureClimb();
   void GirlClimb();
+  /// The roof diamond is climbed to like the roof treasure and ends in ClaimDiamond.
   void DiamondClimb();
+  /// Opens the skin offer for a skin pickup; the offer calls MiniFightStickSkin when it closes.
+  /// Unset (the offer screens do not exist yet): the offer is declined at once.
+  std::function<void(StickSkinChallenge*)> showStickSkinOffer;
 
  private:
-  // Shared by the encounter files.
+  /// Nothing counted is left, by the rules over the scene as it stands.
   bool LevelCleared() const;
+  /// The duel opponent leaves allEnemies and its object allFightEnemies.
   void RemoveFightEnemy(ChallengeEnemy* enemy);
+  /// After a won duel: the weapon look back after a combo, then the final stage or the next tap.
   void WrapUpWin();
-  /// The hero's winning attack on a stick or monster: blows, the absorbed strength, the death, the wrap-up.
+  /// The hero's winning attack on a stick or monster.
   void HeroStrike(const AttackAnimData& attackAnimData, ChallengeEnemy* target, Vec3 originalPos, bool isJumpBack);
-  void BossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos, bool isJumpBack,
-               bool rainbow);
   void FightGiant(BossChallenge* boss, bool rainbow);
+  void BossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos, bool isJumpBack, bool rainbow);
+  /// Onto the roof at `roofPos`, the view widened, grown; then `grown`.
   void ClimbTo(Vec3 roofPos, std::function<void()> grown);
+
+ public:
+  // ==== end of the wall break and encounters ====
+
+ private:
+  Data* Record() const;
+  ChallengeLevelManager* Builder() const;
+  ChallengePlayer* Hero() const;
+  CameraMovement* Cam() const;
+  const ChallengeLevelScriptable* Level() const;
+  /// An accepted tap, traced and handed on.
+  void AcceptTap(ChallengeWall* wall);
+  /// Camera size tweened in 1.5 s to max(7, a * 0.725 / aspect).
+  void ZoomOut(float a, std::function<void()> onComplete);
+  /// Camera to x = 0 and the tower's top in 1.5 s; the callback ends the vertical move.
+  void TopView(std::function<void()> onVerticalComplete);
+  /// The intro's strike on the hero: plain hits flinch him, the finishing one throws him down.
+  void Strike(const AttackAnimData& data, std::function<void()> finishingSound);
+  /// Camera to the clamped point at `target` and size 5 in 1.5 s.
+  tween::Tween FrameCamera(Vec3 target);
+  void HideHeroNumber();
+  void ButtonWin();
+  void ButtonLose();
+  void EndLevelChallenge();
+  /// Writes the outcome once; false when the battle had already ended.
+  bool EndBattle(const char* result);
+  /// The plain hand-over while the end screens do not exist.
+  void ShowResult(bool win);
+
+  Routine QuitLater(float seconds);
+  Routine ReloadLater(float seconds);
+
+  RoutineId gameLoop_, capping_;
+  bool ended_ = false;
+  std::string outcome_;
 };
 
 }  // namespace tb

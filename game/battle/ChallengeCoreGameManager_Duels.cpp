@@ -39,7 +39,7 @@ int Gain(int strength, int n) { return AddStrength(strength, n) - strength; }
 }  // namespace
 
 void ChallengeCoreGameManager::FightStick(StickChallenge* stick) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !stick) return ResumePlay();
   stick->node()->SetParent(nullptr, true);
   const Vec3 originalPos = hero->node()->position();
@@ -68,23 +68,23 @@ void ChallengeCoreGameManager::FightStick(StickChallenge* stick) {
   }
 }
 
-void ChallengeCoreGameManager::MiniStickWin(const AttackAnimData& attackAnimData, StickChallenge* stick,
+void ChallengeCoreGameManager::MiniStickWin(AttackAnimData attackAnimData, StickChallenge* stick,
                                             Vec3 originalPos, bool isJumpBack) {
   HeroStrike(attackAnimData, stick, originalPos, isJumpBack);
 }
 
-void ChallengeCoreGameManager::MiniMonsterWin(const AttackAnimData& attackAnimData, MonsterChallenge* monster,
+void ChallengeCoreGameManager::MiniMonsterWin(AttackAnimData attackAnimData, MonsterChallenge* monster,
                                               Vec3 originalPos, bool isJumpBack) {
   HeroStrike(attackAnimData, monster, originalPos, isJumpBack);
 }
 
 void ChallengeCoreGameManager::HeroStrike(const AttackAnimData& attackAnimData, ChallengeEnemy* target,
                                           Vec3 originalPos, bool isJumpBack) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !target) return ResumePlay();
   Ref<ChallengeEnemy> ref(target);
   tween::DelayedCall(attackAnimData.duration, [this, originalPos, isJumpBack] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h) return;
     if (!isJumpBack) return WrapUpWin();
     JumpDownPose(HeroRig());
@@ -99,7 +99,7 @@ void ChallengeCoreGameManager::HeroStrike(const AttackAnimData& attackAnimData, 
         if (ref) ref->GetHit();
       },
       [this, ref] {
-        ChallengePlayer* h = Hero();
+        ChallengePlayer* h = encounter::Hero();
         if (!ref || !h) return;
         ref->GetHit();
         h->IncreaseStrength(Gain(h->strength, ref->strength));
@@ -110,15 +110,15 @@ void ChallengeCoreGameManager::HeroStrike(const AttackAnimData& attackAnimData, 
 }
 
 void ChallengeCoreGameManager::WrapUpWin() {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero) return;
-  if (const Data* rec = Record(); rec && rec->isSpecialDie) hero->EquipWeaponAfterCombo();
+  if (const Data* rec = encounter::Record(); rec && rec->isSpecialDie) hero->EquipWeaponAfterCombo();
   if (LevelCleared()) return FinalStage();
   hero->Idle();
   ResumePlay();
 }
 
-void ChallengeCoreGameManager::MiniStickLose(const AttackAnimData& attackAnimData, StickChallenge* stick,
+void ChallengeCoreGameManager::MiniStickLose(AttackAnimData attackAnimData, StickChallenge* stick,
                                              Vec3 originalPos, bool isJumpBack) {
   if (!stick) return;
   Ref<StickChallenge> ref(stick);
@@ -139,11 +139,11 @@ void ChallengeCoreGameManager::MiniStickLose(const AttackAnimData& attackAnimDat
   Blows(
       attackAnimData.attackTime,
       [] {
-        if (ChallengePlayer* h = Hero()) h->GetHit();
+        if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
       },
       [this, ref] {
         auto finish = [] {
-          if (ChallengePlayer* h = Hero()) {
+          if (ChallengePlayer* h = encounter::Hero()) {
             h->GetHit();
             h->Die();
           }
@@ -159,7 +159,7 @@ void ChallengeCoreGameManager::MiniStickLose(const AttackAnimData& attackAnimDat
 }
 
 void ChallengeCoreGameManager::FightMonster(MonsterChallenge* monster) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !monster) return ResumePlay();
   if (AnimConfig::Exists()) Play(HeroRig(), AnimConfig::instance->baseIdleAnim.anim, true);
   Ref<MonsterChallenge> ref(monster);
@@ -176,14 +176,14 @@ void ChallengeCoreGameManager::FightMonster(MonsterChallenge* monster) {
   }).SetLink(this);
   auto blow = [ref] {
     if (ref) ref->PlayAudio(ActorServices::SingleAttackAudio());
-    if (ChallengePlayer* h = Hero()) h->GetHit();
+    if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
   };
   if (!heroWins) {
     Blows(
         attack.attackTime, blow,
         [blow] {
           blow();
-          if (ChallengePlayer* h = Hero()) h->Die();
+          if (ChallengePlayer* h = encounter::Hero()) h->Die();
         },
         this);
     return;
@@ -191,7 +191,7 @@ void ChallengeCoreGameManager::FightMonster(MonsterChallenge* monster) {
   Blows(
       attack.attackTime, blow,
       [this, ref] {
-        ChallengePlayer* h = Hero();
+        ChallengePlayer* h = encounter::Hero();
         if (!h) return;
         if (ref) ref->PlayAudio(ActorServices::SingleAttackAudio());
         h->JumpDown();
@@ -206,7 +206,7 @@ void ChallengeCoreGameManager::FightMonster(MonsterChallenge* monster) {
 void ChallengeCoreGameManager::PlayerAttackMonster(MonsterChallenge* monster, Vec3 originalPos) {
   Ref<MonsterChallenge> ref(monster);
   tween::DelayedCall(0.2f, [this, ref, originalPos] {
-    ChallengePlayer* hero = Hero();
+    ChallengePlayer* hero = encounter::Hero();
     if (!hero || !ref) return;
     const AttackAnimData data = ChooseHeroAttack(Live(allFightEnemies), hero->currentWeapon);
     const float monsterX = ref->node()->position().x;

@@ -42,7 +42,7 @@ int Rows(const ChallengeLevelManager& b) { return b.currentChallengeLevel.yNumFl
 
 /// The whole tower and the roof in view.
 void WideView() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   OrthoCamera* cam = OrthoCamera::Main();
   if (!b || !cam) return;
   const float k = 0.725f * 1.2f;
@@ -59,7 +59,7 @@ void WideView() {
 
 /// The camera over the roof's middle.
 void RoofView() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   OrthoCamera* cam = OrthoCamera::Main();
   if (!b || !cam) return;
   tween::MoveX(cam->node(), 0, kCamTime);
@@ -67,7 +67,7 @@ void RoofView() {
 }
 
 void PlayHeroClip(ClipRef SoundConfig::*clip) {
-  ChallengePlayer* h = Hero();
+  ChallengePlayer* h = encounter::Hero();
   if (h && SoundConfig::Exists()) h->PlayAudio(SoundConfig::instance->*clip);
 }
 
@@ -77,13 +77,13 @@ void RewardSound() {
 
 /// The hero grows to giant size: his local scale times scaleRate times the tower's width.
 void Grow(float scaleRate, std::function<void()> grown) {
-  ChallengePlayer* hero = Hero();
-  ChallengeLevelManager* b = Builder();
+  ChallengePlayer* hero = encounter::Hero();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!hero || !b) return;
   hero->ScaleUp();
   const float factor = scaleRate * static_cast<float>(Columns(*b));
   tween::DelayedCall(0.5f, [factor, grown = std::move(grown)] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h) return;
     tween::Scale(h->node(), h->node()->localScale() * factor, kCamTime).OnComplete(grown);
   }).SetLink(hero);
@@ -91,12 +91,12 @@ void Grow(float scaleRate, std::function<void()> grown) {
 
 /// Onto the roof, keeping the pose he has in the world.
 Node* Roof() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   return b ? b->floorAboveAll.get() : nullptr;
 }
 
 void ReparentToRoof() {
-  ChallengePlayer* h = Hero();
+  ChallengePlayer* h = encounter::Hero();
   Node* roof = Roof();
   if (h && roof) h->node()->SetParent(roof, true);
 }
@@ -109,13 +109,13 @@ void ChallengeCoreGameManager::FinalStage() {
     CameraMovement::instance->isFollowTarget = false;
     CameraMovement::instance->isStart = false;
   }
-  ChallengeLevelManager* b = Builder();
-  if (!b || !Hero()) {
+  ChallengeLevelManager* b = encounter::Builder();
+  if (!b || !encounter::Hero()) {
     spdlog::error("FinalStage: no level or hero");
     return WinLevel();
   }
   // The rules name what stands on the roof; with nothing there the goal is met at once.
-  const RoofTarget roof = SnapshotGrid(*b, *this, Hero()).roof;
+  const RoofTarget roof = SnapshotGrid(*b, *this, encounter::Hero()).roof;
   auto after = [this](float delay, void (ChallengeCoreGameManager::*climb)()) {
     tween::DelayedCall(delay, [this, climb] { (this->*climb)(); }).SetLink(this);
   };
@@ -136,25 +136,25 @@ void ChallengeCoreGameManager::FinalStage() {
 }
 
 void ChallengeCoreGameManager::BossClimb() {
-  ChallengePlayer* hero = Hero();
-  ChallengeLevelManager* b = Builder();
+  ChallengePlayer* hero = encounter::Hero();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!hero || !b || !b->currentBoss) return WinLevel();
   ReparentToRoof();
   hero->JumpUp();
   tween::DelayedCall(0.3f, [] {
-    if (ChallengePlayer* h = Hero()) h->JumpDown();
+    if (ChallengePlayer* h = encounter::Hero()) h->JumpDown();
   }).SetLink(hero);
   RoofView();
   tween::LocalJump(hero->node(), {0.3f, 0, 0}, 0.2f, 1, kRoofJumpTime).SetEase(tween::Ease::InOutSine).OnComplete([this] {
     tween::DelayedCall(0.2f, [this] {
-      ChallengePlayer* h = Hero();
-      ChallengeLevelManager* b = Builder();
+      ChallengePlayer* h = encounter::Hero();
+      ChallengeLevelManager* b = encounter::Builder();
       if (!h || !b || !b->currentBoss) return;
       h->Run();
       const Vec3 to = b->currentBoss->node()->position() - Vec3{0.75f, 0, 0};
       tween::Move(h->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this] {
-        ChallengePlayer* h = Hero();
-        ChallengeLevelManager* b = Builder();
+        ChallengePlayer* h = encounter::Hero();
+        ChallengeLevelManager* b = encounter::Builder();
         if (!h || !b || !b->currentBoss) return;
         // The boss strikes first and knocks the hero back before he grows.
         h->Idle();
@@ -167,10 +167,10 @@ void ChallengeCoreGameManager::BossClimb() {
         Blows(
             attack.attackTime,
             [] {
-              if (ChallengePlayer* h = Hero()) h->GetHit();
+              if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
             },
             [this] {
-              ChallengePlayer* h = Hero();
+              ChallengePlayer* h = encounter::Hero();
               if (!h) return;
               h->JumpDownSlow();
               tween::LocalJump(h->node(), {0.3f, 0, 0}, 0.1f, 2, kRoofJumpTime)
@@ -178,7 +178,7 @@ void ChallengeCoreGameManager::BossClimb() {
                   .OnComplete([this] {
                     WideView();
                     Grow(scaleRate, [this] {
-                      ChallengeLevelManager* b = Builder();
+                      ChallengeLevelManager* b = encounter::Builder();
                       if (b && b->currentBoss) FightBoss(b->currentBoss.get());
                     });
                   });
@@ -190,26 +190,26 @@ void ChallengeCoreGameManager::BossClimb() {
 }
 
 void ChallengeCoreGameManager::RainbowClimb() {
-  ChallengePlayer* hero = Hero();
-  ChallengeLevelManager* b = Builder();
+  ChallengePlayer* hero = encounter::Hero();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!hero || !b || !b->rainbowBoss) return WinLevel();
   ReparentToRoof();
   hero->JumpUp();
   tween::DelayedCall(0.3f, [] {
-    if (ChallengePlayer* h = Hero()) h->JumpDown();
+    if (ChallengePlayer* h = encounter::Hero()) h->JumpDown();
   }).SetLink(hero);
   RoofView();
   WideView();
   tween::LocalJump(hero->node(), {0.1f, 0, 0}, 0.2f, 1, kRoofJumpTime).SetEase(tween::Ease::InOutSine).OnComplete([this] {
     Grow(scaleRate, [this] {
-      ChallengeLevelManager* b = Builder();
+      ChallengeLevelManager* b = encounter::Builder();
       if (b && b->rainbowBoss) FightRainbow(b->rainbowBoss.get());
     });
   });
 }
 
 void ChallengeCoreGameManager::ClimbTo(Vec3 roofPos, std::function<void()> grown) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero) return;
   ReparentToRoof();
   hero->JumpUp();
@@ -219,34 +219,34 @@ void ChallengeCoreGameManager::ClimbTo(Vec3 roofPos, std::function<void()> grown
   tween::DelayedCall(0.3f, [] {
     WideView();
     RoofView();
-    if (ChallengePlayer* h = Hero()) h->JumpDown();
+    if (ChallengePlayer* h = encounter::Hero()) h->JumpDown();
   }).SetLink(hero);
 }
 
 void ChallengeCoreGameManager::TreasureClimb() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!b || !b->finalTreasure) return WinLevel();
   ClimbTo({0.3f, 0, 0}, [this] {
-    ChallengeLevelManager* b = Builder();
+    ChallengeLevelManager* b = encounter::Builder();
     if (b && b->finalTreasure) HitTreasure(b->finalTreasure.get());
   });
 }
 
 void ChallengeCoreGameManager::GirlClimb() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!b || !b->finalGirl) return WinLevelGirl();
   ClimbTo({0.3f, 0, 0}, [this] {
-    ChallengeLevelManager* b = Builder();
+    ChallengeLevelManager* b = encounter::Builder();
     if (b && b->finalGirl) HitGirl(b->finalGirl.get());
   });
 }
 
 // The roof diamond is climbed to like the roof treasure, so the goal's target is really taken.
 void ChallengeCoreGameManager::DiamondClimb() {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!b || !b->finalDiamond) return WinLevel();
   ClimbTo({0.3f, 0, 0}, [this] {
-    ChallengeLevelManager* b = Builder();
+    ChallengeLevelManager* b = encounter::Builder();
     if (b && b->finalDiamond) ClaimDiamond(b->finalDiamond.get());
   });
 }
@@ -256,8 +256,8 @@ void ChallengeCoreGameManager::FightBoss(BossChallenge* boss) { FightGiant(boss,
 void ChallengeCoreGameManager::FightRainbow(BossChallenge* rainbowBoss) { FightGiant(rainbowBoss, true); }
 
 void ChallengeCoreGameManager::FightGiant(BossChallenge* boss, bool rainbow) {
-  ChallengePlayer* hero = Hero();
-  ChallengeLevelManager* b = Builder();
+  ChallengePlayer* hero = encounter::Hero();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!hero || !boss || !b) return Lose();
   TraceEncounter(rainbow ? "RAINBOW" : "BOSS", hero->strength, boss->strength);
   const MeetResult end =
@@ -275,13 +275,13 @@ void ChallengeCoreGameManager::FightGiant(BossChallenge* boss, bool rainbow) {
     }).SetLink(this);
     auto blow = [ref] {
       if (ref) ref->PlayAudio(ActorServices::SingleAttackAudio());
-      if (ChallengePlayer* h = Hero()) h->GetHit();
+      if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
     };
     Blows(
         attack.attackTime, blow,
         [blow] {
           blow();
-          if (ChallengePlayer* h = Hero()) h->Die();
+          if (ChallengePlayer* h = encounter::Hero()) h->Die();
         },
         this);
     return;
@@ -307,30 +307,30 @@ void ChallengeCoreGameManager::FightGiant(BossChallenge* boss, bool rainbow) {
   BossWin(combo, boss, originalPos, !rainbow, rainbow);
 }
 
-void ChallengeCoreGameManager::MiniBossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos,
+void ChallengeCoreGameManager::MiniBossWin(AttackAnimData comboAttack, BossChallenge* boss, Vec3 originalPos,
                                            bool isJumpBack) {
   BossWin(comboAttack, boss, originalPos, isJumpBack, false);
 }
 
-void ChallengeCoreGameManager::MiniRainbowWin(const AttackAnimData& comboAttack, BossChallenge* rainbowBoss,
+void ChallengeCoreGameManager::MiniRainbowWin(AttackAnimData comboAttack, BossChallenge* rainbowBoss,
                                               Vec3 originalPos, bool isJumpBack) {
   BossWin(comboAttack, rainbowBoss, originalPos, isJumpBack, true);
 }
 
 void ChallengeCoreGameManager::BossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos,
                                        bool isJumpBack, bool rainbow) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !boss) return WinLevel();
   Ref<BossChallenge> ref(boss);
   auto rest = [this, rainbow] {
-    ChallengePlayer* h = Hero();
-    if (const Data* rec = Record(); h && rec && rec->isSpecialDie) h->EquipWeaponAfterCombo();
-    ChallengeLevelManager* b = Builder();
+    ChallengePlayer* h = encounter::Hero();
+    if (const Data* rec = encounter::Record(); h && rec && rec->isSpecialDie) h->EquipWeaponAfterCombo();
+    ChallengeLevelManager* b = encounter::Builder();
     if (rainbow && b && b->helpGirl) b->helpGirl->Die();
     WinLevel();
   };
   tween::DelayedCall(comboAttack.duration, [originalPos, isJumpBack, rest] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!isJumpBack || !h) return rest();
     JumpDownPose(HeroRig(), false);
     tween::MoveX(h->node(), originalPos.x, 0.3f).OnComplete(rest);
@@ -352,7 +352,7 @@ void ChallengeCoreGameManager::BossWin(const AttackAnimData& comboAttack, BossCh
 }
 
 void ChallengeCoreGameManager::HitTreasure(TreasureChallenge* finalTreasure) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !finalTreasure) return WinLevel();
   RewardSound();
   vibration::Vibrate();
@@ -365,7 +365,7 @@ void ChallengeCoreGameManager::HitTreasure(TreasureChallenge* finalTreasure) {
 }
 
 void ChallengeCoreGameManager::HitGirl(GirlChallenge* finalGirl) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !finalGirl) return WinLevelGirl();
   PlayHeroClip(&SoundConfig::hitGirl);
   vibration::Vibrate();
@@ -378,7 +378,7 @@ void ChallengeCoreGameManager::HitGirl(GirlChallenge* finalGirl) {
 }
 
 void ChallengeCoreGameManager::ClaimDiamond(DiamondChallenge* finalDiamond) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !finalDiamond) return WinLevel();
   RewardSound();
   vibration::Vibrate();
@@ -391,14 +391,14 @@ void ChallengeCoreGameManager::ClaimDiamond(DiamondChallenge* finalDiamond) {
 }
 
 void ChallengeCoreGameManager::FightTreasure(TreasureChallenge* treasure) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !treasure) return WinLevel();
   hero->Idle();
   Ref<TreasureChallenge> ref(treasure);
   tween::DelayedCall(kTargetDelay, [this, ref] {
     RewardSound();
     vibration::Vibrate();
-    if (ChallengePlayer* h = Hero()) h->Dance();
+    if (ChallengePlayer* h = encounter::Hero()) h->Dance();
     tween::DelayedCall(kTargetDelay, [this, ref] {
       if (ref) ref->Die();
       tween::DelayedCall(kWinDelay, [this] { WinLevel(); }).SetLink(this);
@@ -407,7 +407,7 @@ void ChallengeCoreGameManager::FightTreasure(TreasureChallenge* treasure) {
 }
 
 void ChallengeCoreGameManager::FightGirl(GirlChallenge* girl) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !girl) return WinLevelGirl();
   PlayHeroClip(&SoundConfig::hitGirl);
   vibration::Vibrate();

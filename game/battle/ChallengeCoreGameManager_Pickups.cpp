@@ -28,7 +28,7 @@ constexpr float kTakeDelay = 0.2f;  // a weapon's or item's strength lands
 constexpr float kNextDelay = 0.5f;  // from a pickup's removal to the next step
 
 void PlayHeroClip(ClipRef SoundConfig::*clip) {
-  ChallengePlayer* h = Hero();
+  ChallengePlayer* h = encounter::Hero();
   if (h && SoundConfig::Exists()) h->PlayAudio(SoundConfig::instance->*clip);
 }
 
@@ -41,7 +41,7 @@ bool KnownWeapon(int weaponId) {
 
 /// EquipWeapon with the catalogue check; an unknown id is logged and the hero keeps his weapon.
 void Equip(int weaponId) {
-  ChallengePlayer* h = Hero();
+  ChallengePlayer* h = encounter::Hero();
   if (!h) return;
   if (!KnownWeapon(weaponId)) {
     spdlog::error("weapon pickup: no weapon {} in the catalogue", weaponId);
@@ -56,7 +56,7 @@ int Gain(int strength, long long n) { return AddStrength(strength, n) - strength
 }  // namespace
 
 void ChallengeCoreGameManager::FightWeapon(WeaponChallenge* weapon) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !weapon) return ResumePlay();
   hero->Idle();
   Equip(weapon->weaponId);
@@ -64,7 +64,7 @@ void ChallengeCoreGameManager::FightWeapon(WeaponChallenge* weapon) {
   PlayHeroClip(&SoundConfig::hitWeapon);
   Ref<WeaponChallenge> ref(weapon);
   tween::DelayedCall(kTakeDelay, [this, ref] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (h && ref) h->IncreaseStrength(Gain(h->strength, ref->strength));
     if (ref) ref->Die();
     ContinueOrFinish();
@@ -72,20 +72,20 @@ void ChallengeCoreGameManager::FightWeapon(WeaponChallenge* weapon) {
 }
 
 void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !weaponAd) return ResumePlay();
   hero->Idle();
-  Data* rec = Record();
+  Data* rec = encounter::Record();
   if (rec) {
     rec->weaponOfferId = weaponAd->weaponId;
     rec->weaponOfferStrength = weaponAd->strength;
   }
-  const bool challengeHud = hasChallengeHud ? hasChallengeHud() : !isMainGame;
+  const bool challengeHud = hasChallengeHud && hasChallengeHud();
   const char* placement = challengeHud ? "challenge" : "ingame";
   if (rec) rec->rewardAdsButtonName = challengeHud ? "challenge_bonus_weapon" : "ingame_bonus_weapon";
   Ref<WeaponAdChallenge> ref(weaponAd);
   auto onFinish = [this, ref] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h || !ref) return;
     Equip(ref->weaponId);
     vibration::Vibrate();
@@ -98,11 +98,7 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
   auto onFail = [this, ref] {
     if (ref) MiniHitWeaponAd(ref.get());
   };
-  if (!AdsManager::Exists()) {
-    spdlog::warn("ad weapon: no advertising service, the offer is lost");
-    return onFail();
-  }
-  AdsManager::instance->ShowRewardedAd(placement, onFinish, onFail);
+  AdsManager::ShowRewardedAd(placement, onFinish, onFail);
 }
 
 void ChallengeCoreGameManager::MiniHitWeaponAd(WeaponAdChallenge* weaponAd) {
@@ -111,34 +107,34 @@ void ChallengeCoreGameManager::MiniHitWeaponAd(WeaponAdChallenge* weaponAd) {
 }
 
 void ChallengeCoreGameManager::FightStickSkin(StickSkinChallenge* stickSkin) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !stickSkin) return ResumePlay();
   hero->Idle();
   // The offer owns the flow until it closes; without one the offer is declined on the spot.
-  if (popUpStickSkin) return popUpStickSkin(stickSkin);
+  if (showStickSkinOffer) return showStickSkinOffer(stickSkin);
   MiniFightStickSkin(stickSkin);
 }
 
 void ChallengeCoreGameManager::MiniFightStickSkin(StickSkinChallenge* stickSkin) {
   if (stickSkin) stickSkin->Die();
   tween::DelayedCall(kNextDelay, [this] {
-    if (ChallengePlayer* h = Hero()) h->PlayWeaponIdle();
+    if (ChallengePlayer* h = encounter::Hero()) h->PlayWeaponIdle();
     ContinueOrFinish();
   }).SetLink(this);
 }
 
 void ChallengeCoreGameManager::FightObs(ObsChallenge* obs) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !obs) return ResumePlay();
   hero->Idle();
   Ref<ObsChallenge> ref(obs);
   tween::DelayedCall(kHitDelay, [this, ref] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h || !ref) return;
     h->GetHit();
     ref->PlayAudio(ActorServices::SingleAttackAudio());
     tween::DelayedCall(kPassDelay, [this, ref] {
-      ChallengePlayer* h = Hero();
+      ChallengePlayer* h = encounter::Hero();
       if (!h || !ref) return;
       const MeetResult m = Meet({OppositeType::OBSTACLE, ref->enemyId, ref->strength}, h->strength);
       if (m.outcome == BattleOutcome::Lost) {
@@ -158,17 +154,17 @@ void ChallengeCoreGameManager::FightObs(ObsChallenge* obs) {
 }
 
 void ChallengeCoreGameManager::FightDivObs(DivObsChallenge* divObs) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !divObs) return ResumePlay();
   hero->Idle();
   Ref<DivObsChallenge> ref(divObs);
   tween::DelayedCall(kHitDelay, [this, ref] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h || !ref) return;
     h->GetHit();
     ref->PlayAudio(ActorServices::SingleAttackAudio());
     tween::DelayedCall(kPassDelay, [this, ref] {
-      ChallengePlayer* h = Hero();
+      ChallengePlayer* h = encounter::Hero();
       if (!h || !ref) return;
       const MeetResult m = Meet({OppositeType::DIV_OBS, ref->enemyId, ref->strength}, h->strength);
       ref->Die();
@@ -182,12 +178,12 @@ void ChallengeCoreGameManager::FightDivObs(DivObsChallenge* divObs) {
 }
 
 void ChallengeCoreGameManager::FightItem(ItemChallenge* item) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !item) return ResumePlay();
   hero->Idle();
   Ref<ItemChallenge> ref(item);
   tween::DelayedCall(kTakeDelay, [this, ref] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (h && ref) {
       PlayHeroClip(&SoundConfig::hitItemAudio);
       vibration::Vibrate();
@@ -201,14 +197,14 @@ void ChallengeCoreGameManager::FightItem(ItemChallenge* item) {
 }
 
 void ChallengeCoreGameManager::FightDiamond(DiamondChallenge* diamond) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!hero || !diamond) return ResumePlay();
   vibration::Vibrate();
   if (SoundManager::Exists()) SoundManager::instance->RewardSound();
   hero->Dance();
   diamond->Die();
   // The main-game level's number, also in a challenge: that level's diamond cell is blocked from now on.
-  if (Data* rec = Record()) rec->diamonLevelClaimed.push_back(rec->level);
+  if (Data* rec = encounter::Record()) rec->diamonLevelClaimed.push_back(rec->level);
   tween::DelayedCall(kNextDelay, [this] { ContinueOrFinish(); }).SetLink(this);
 }
 

@@ -37,9 +37,9 @@ void Unlink(ChallengeFloor* cell, ChallengeWall* wall) {
 }  // namespace
 
 bool ChallengeCoreGameManager::LevelCleared() const {
-  ChallengeLevelManager* b = Builder();
+  ChallengeLevelManager* b = encounter::Builder();
   if (!b) return std::none_of(allEnemies.begin(), allEnemies.end(), [](const Ref<ChallengeEnemy>& e) { return !!e; });
-  return IsCleared(SnapshotGrid(*b, *this, Hero()));
+  return IsCleared(SnapshotGrid(*b, *this, encounter::Hero()));
 }
 
 void ChallengeCoreGameManager::RemoveFightEnemy(ChallengeEnemy* enemy) {
@@ -53,8 +53,8 @@ void ChallengeCoreGameManager::RemoveFightEnemy(ChallengeEnemy* enemy) {
 }
 
 void ChallengeCoreGameManager::CheckFight(ChallengeWall* startFightWall) {
-  ChallengeLevelManager* b = Builder();
-  ChallengePlayer* hero = Hero();
+  ChallengeLevelManager* b = encounter::Builder();
+  ChallengePlayer* hero = encounter::Hero();
   if (!startFightWall || !b || !hero) {
     spdlog::error("CheckFight: no wall, level or hero");
     ResumePlay();
@@ -117,7 +117,7 @@ void ChallengeCoreGameManager::CheckFight(ChallengeWall* startFightWall) {
   if (!cellWithLandingPose) hero->currentFloor = dest;
 
   auto arrive = [this, met, fightDelay = mv.fightDelay, turn = mv.turnLeft] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (turn && h) h->RotateRight();
     if (!met) {
       ResumePlay();
@@ -146,7 +146,7 @@ void ChallengeCoreGameManager::CheckFight(ChallengeWall* startFightWall) {
   tween::Tween jump = tween::Jump(hero->node(), to, mv.height, 1, kMoveTime).OnComplete(arrive);
   if (mv.sineEase) jump.SetEase(tween::Ease::InOutSine);
   tween::DelayedCall(mv.jumpDownAt, [dest, cellWithLandingPose] {
-    ChallengePlayer* h = Hero();
+    ChallengePlayer* h = encounter::Hero();
     if (!h) return;
     h->JumpDown();
     if (cellWithLandingPose) h->currentFloor = dest;
@@ -154,7 +154,7 @@ void ChallengeCoreGameManager::CheckFight(ChallengeWall* startFightWall) {
 }
 
 void ChallengeCoreGameManager::StartFight(ChallengeEnemy* enemy) {
-  ChallengePlayer* hero = Hero();
+  ChallengePlayer* hero = encounter::Hero();
   if (!enemy || !hero) {
     spdlog::error("StartFight: nothing to meet");
     ResumePlay();

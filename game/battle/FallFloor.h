@@ -5,10 +5,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
+#include "engine/physics/Physics2D.h"
 
 namespace tb {
 
-class FallFloor : public Component {
+class FallFloor : public Component, public ContactListener2D {
   TB_COMPONENT(FallFloor)
  public:
   /// Extent of the solid piece in local units.
@@ -18,6 +19,7 @@ class FallFloor : public Component {
   void Awake() override { canCollide = true; }
   /// Called by the collider glue when something starts touching the piece.
   void OnContactBegin(Node* other);
+  void OnContactBegin2D(const Contact2D& c) override { OnContactBegin(c.otherNode); }
   bool CanCollide() const { return canCollide; }
 
  private:

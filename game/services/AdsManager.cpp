@@ -5,26 +5,28 @@
 namespace tb {
 
 namespace {
-
-void Run(const AdsManager::Callback& fn) {
-  if (fn) fn();
+void Traced(const char* kind, const std::string& placement) {
+  Trace::Event("ads", {{"kind", kind}, {"placement", placement}});
 }
-
 }  // namespace
 
 void AdsManager::ShowInterstitial(const std::string& placement, Callback onFinish) {
-  Trace::Event("ads", {{"kind", "interstitial"}, {"placement", placement}});
-  Run(onFinish);
+  Traced("interstitial", placement);
+  if (onFinish) onFinish();
 }
 
 void AdsManager::ShowSmoothInter(const std::string& placement, Callback onFinish) {
-  Trace::Event("ads", {{"kind", "smooth_interstitial"}, {"placement", placement}});
-  Run(onFinish);
+  Traced("smooth_interstitial", placement);
+  if (onFinish) onFinish();
 }
 
-void AdsManager::ShowRewardedAd(const std::string& nameEvent, Callback OnFinish, Callback OnFail) {
-  Trace::Event("ads", {{"kind", "rewarded"}, {"placement", nameEvent}});
-  Run(rewardedSucceeds ? OnFinish : OnFail);
+void AdsManager::ShowRewardedAd(const std::string& nameEvent, Callback onFinish, Callback /*onFail*/) {
+  Traced("rewarded", nameEvent);
+  if (onFinish) onFinish();
+}
+
+void AdsManager::HideSmoothInter() {
+  if (Exists() && instance->panelSmoothInter) instance->panelSmoothInter->SetActive(false);
 }
 
 }  // namespace tb

@@ -1,7 +1,7 @@
-// The advertising facade the game talks to. Until the advertising SDKs are
-// wired in, every request finishes at once (a rewarded advertisement counts as
-// watched) and leaves an "ads" trace line, so battles and tests run through
-// the same paths they will take with real advertisements.
+// Advertising facade. Until the mediation service is wired in, every request
+// finishes at once (a rewarded advertisement counts as watched) and is written
+// to the run's trace as "ads" {"kind", "placement"}. Works without an instance
+// in the scene too: the operations are static.
 #pragma once
 
 #include <functional>
@@ -17,17 +17,16 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
  public:
   using Callback = std::function<void()>;
 
-  /// Hidden once a smooth interstitial's flow has finished.
+  /// The smooth interstitial's overlay; hidden when its flow ends.
   Ref<Node> panelSmoothInter;
-  /// What the next rewarded request answers (the stand-in's only setting).
-  bool rewardedSucceeds = true;
 
-  void ShowInterstitial(const std::string& placement, Callback onFinish);
-  void ShowSmoothInter(const std::string& placement, Callback onFinish);
-  /// OnFinish when the advertisement was watched to the end, OnFail otherwise.
-  void ShowRewardedAd(const std::string& nameEvent, Callback OnFinish, Callback OnFail);
-
-  void RemapRefs(const CloneMap& m) override { m.Remap(panelSmoothInter); }
+  static void ShowInterstitial(const std::string& placement, Callback onFinish);
+  /// An interstitial behind a short fade-in overlay.
+  static void ShowSmoothInter(const std::string& placement, Callback onFinish);
+  /// onFinish when the advertisement was watched to the end, onFail otherwise.
+  static void ShowRewardedAd(const std::string& nameEvent, Callback onFinish, Callback onFail);
+  /// Hides the smooth-interstitial overlay, when there is one.
+  static void HideSmoothInter();
 };
 
 }  // namespace tb
