@@ -68,8 +68,8 @@ void ChallengeCoreGameManager::FightStick(StickChallenge* stick) {
   }
 }
 
-void ChallengeCoreGameManager::MiniStickWin(AttackAnimData attackAnimData, StickChallenge* stick,
-                                            Vec3 originalPos, bool isJumpBack) {
+void ChallengeCoreGameManager::MiniStickWin(AttackAnimData attackAnimData, StickChallenge* stick, Vec3 originalPos,
+                                            bool isJumpBack) {
   HeroStrike(attackAnimData, stick, originalPos, isJumpBack);
 }
 
@@ -118,8 +118,8 @@ void ChallengeCoreGameManager::WrapUpWin() {
   ResumePlay();
 }
 
-void ChallengeCoreGameManager::MiniStickLose(AttackAnimData attackAnimData, StickChallenge* stick,
-                                             Vec3 originalPos, bool isJumpBack) {
+void ChallengeCoreGameManager::MiniStickLose(AttackAnimData attackAnimData, StickChallenge* stick, Vec3 originalPos,
+                                             bool isJumpBack) {
   if (!stick) return;
   Ref<StickChallenge> ref(stick);
   tween::DelayedCall(attackAnimData.duration, [this, ref, originalPos, isJumpBack] {
@@ -210,7 +210,8 @@ void ChallengeCoreGameManager::PlayerAttackMonster(MonsterChallenge* monster, Ve
     if (!hero || !ref) return;
     const AttackAnimData data = ChooseHeroAttack(Live(allFightEnemies), hero->currentWeapon);
     const float monsterX = ref->node()->position().x;
-    if (!MustStepIn(data.range, monsterX, hero->node()->position().x)) return MiniMonsterWin(data, ref.get(), originalPos, true);
+    if (!MustStepIn(data.range, monsterX, hero->node()->position().x))
+      return MiniMonsterWin(data, ref.get(), originalPos, true);
     JumpDownPose(HeroRig());
     tween::MoveX(hero->node(), monsterX - data.range / 3, kStepTime).OnComplete([this, data, ref, originalPos] {
       if (ref) MiniMonsterWin(data, ref.get(), originalPos, true);

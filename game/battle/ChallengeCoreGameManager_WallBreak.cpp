@@ -88,8 +88,7 @@ void ChallengeCoreGameManager::CheckFight(ChallengeWall* startFightWall) {
     ChallengeFloor* F = FloorAt(*b, before, r.fall->toCell);
     ChallengeEnemy* e = met.get();
     e->JumpUp();
-    if (F)
-      tween::Jump(e->node(), OccupantPoint(*F, *e), r.fall->height, 1, kMoveTime).SetEase(tween::Ease::InOutSine);
+    if (F) tween::Jump(e->node(), OccupantPoint(*F, *e), r.fall->height, 1, kMoveTime).SetEase(tween::Ease::InOutSine);
     tween::DelayedCall(r.fall->jumpDownAt, [met] {
       if (met) met->JumpDown();
     }).SetLink(e);

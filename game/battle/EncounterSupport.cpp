@@ -17,9 +17,7 @@ namespace tb::encounter {
 
 ChallengePlayer* Hero() { return ChallengePlayer::Exists() ? ChallengePlayer::instance : nullptr; }
 
-ChallengeLevelManager* Builder() {
-  return ChallengeLevelManager::Exists() ? ChallengeLevelManager::instance : nullptr;
-}
+ChallengeLevelManager* Builder() { return ChallengeLevelManager::Exists() ? ChallengeLevelManager::instance : nullptr; }
 
 Data* Record() {
   DataManager* dm = ActorServices::Data();

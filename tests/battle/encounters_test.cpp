@@ -53,7 +53,8 @@ class EncountersTest : public ::testing::Test {
     data = std::make_unique<DataManager>(store);
     attacks = CreateNode("AttackAnimManager")->AddComponent<AttackAnimManager>();
     // Two bare-hand attacks: the combo is the last one.
-    attacks->baseAttackAnimData = {Attack("punch", {0.1f, 0.1f}, 0.5f, 0.4f), Attack("combo", {0.2f, 0.2f}, 0.5f, 0.6f)};
+    attacks->baseAttackAnimData = {Attack("punch", {0.1f, 0.1f}, 0.5f, 0.4f),
+                                   Attack("combo", {0.2f, 0.2f}, 0.5f, 0.6f)};
     attacks->BindSaveRecord(*data);
     builder = BattleTemplates::CreateBattle(3, 2);
     builder->dataManager = data.get();
@@ -172,9 +173,15 @@ TEST_F(EncountersTest, ObstaclesDividersItemsAndPickupsChangeStrengthByTheRules)
     int after;  // -1: the hero dies
   };
   const Case cases[] = {
-      {"obstacle tie kills", 5, Obs(5), -1},  {"obstacle passed", 6, Obs(5), 1},  {"divider 10/3", 10, Div(3), 4},
-      {"divider 9/3", 9, Div(3), 3},          {"divider below", 2, Div(3), 2},   {"item x3", 7, Item(3), 21},
-      {"item x0", 7, Item(0), 0},             {"weapon +4", 5, Wpn(4, 2), 9},    {"ad weapon +5", 5, AdWpn(5, 3), 10},
+      {"obstacle tie kills", 5, Obs(5), -1},
+      {"obstacle passed", 6, Obs(5), 1},
+      {"divider 10/3", 10, Div(3), 4},
+      {"divider 9/3", 9, Div(3), 3},
+      {"divider below", 2, Div(3), 2},
+      {"item x3", 7, Item(3), 21},
+      {"item x0", 7, Item(0), 0},
+      {"weapon +4", 5, Wpn(4, 2), 9},
+      {"ad weapon +5", 5, AdWpn(5, 3), 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
