@@ -286,5 +286,72 @@ TEST_F(EncountersTest, WallBetweenTwoEmptyCellsOnlyOpensThemAndLeavesBothWallLis
   EXPECT_TRUE(Events("encounter").empty());
 }
 
+TEST_F(EncountersTest, MonsterStrikesFirstKnocksTheHeroBackThenLosesToHim) {
+  Build(Row(10, {M(5), S(100)}));
+  auto* monster = dynamic_cast<MonsterChallenge*>(cell(0, 1).enemy.get());
+  ASSERT_NE(monster, nullptr);
+  monster->attackAnimData = Attack("bite", {0.1f, 0.1f, 0.1f}, 0.5f, 0.5f);
+  const float standX = cell(0, 1).node()->position().x + ctrl->xFloorOffset;
+  float minX = 1e9f;
+  int strengthAtKnockBack = -1;
+  Tap(cell(0, 1).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] {
+    const float x = hero->node()->position().x;
+    if (!Events("encounter").empty() && x < minX) {
+      minX = x;
+      strengthAtKnockBack = hero->strength;
+    }
+    return Settled();
+  }));
+  EXPECT_NEAR(minX, standX - 0.5f, 1e-3f);
+  EXPECT_EQ(strengthAtKnockBack, 10);  // the hero's own attack comes after the knock-back
+  EXPECT_EQ(hero->strength, 15);
+  EXPECT_NEAR(hero->node()->position().x, standX, 1e-3f);  // and he jumps back
+  EXPECT_FALSE(cell(0, 1).enemy);
+}
+
+TEST_F(EncountersTest, GoalTargetsWinOnTheRoofOrWhereTheyStand) {
+  struct Case {
+    const char* name;
+    ChallengeLevelScriptable level;
+    bool onRoof;
+  };
+  const Case cases[] = {
+      {"roof treasure", Row(5, {Item(1)}, ChallengeType::FIND_THE_TREASURE), true},
+      {"roof girl", Row(5, {Item(1)}, ChallengeType::RESCUE_THE_GIRL), true},
+      {"roof diamond", Row(5, {Item(1)}, ChallengeType::CLAIM_THE_DIAMOND), true},
+      {"grid girl before the rest", Row(5, {Girl(), S(100)}, ChallengeType::RESCUE_THE_GIRL), false},
+      {"grid treasure before the rest", Row(5, {Chest(), S(100)}, ChallengeType::FIND_THE_TREASURE), false},
+      {"all enemies gone", Row(5, {Item(1)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Build(c.level);
+    Tap(cell(0, 1).leftWall.get());
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(ctrl->outcome(), "win");
+    EXPECT_EQ(hero->node()->parent() == builder->floorAboveAll.get(), c.onRoof);
+  }
+}
+
+TEST_F(EncountersTest, LeftOccupantBehindAnEmptyRightCellIsReachedByATurnAndAHop) {
+  builder->InitLevelMainGame(Level(5, 0, 1, {{S(2), E(), S(100)}}));
+  ASSERT_TRUE(builder->isBuilt);
+  hero = builder->player.get();
+  Frame();
+  bool facedLeft = false;
+  Tap(cell(0, 1).leftWall.get());
+  EXPECT_EQ(hero->currentFloor.get(), &cell(0, 0));  // taken at once
+  ASSERT_TRUE(RunUntil([&] {
+    facedLeft = facedLeft || hero->node()->localEulerAngles().y > 90;
+    return Settled();
+  }));
+  EXPECT_TRUE(facedLeft);
+  EXPECT_LT(hero->node()->localEulerAngles().y, 1);
+  EXPECT_EQ(hero->strength, 7);
+  EXPECT_NEAR(hero->node()->position().x, cell(0, 0).node()->position().x + ctrl->xFloorOffset, 1e-3f);
+}
+
 }  // namespace
 }  // namespace tb
