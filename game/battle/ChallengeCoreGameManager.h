@@ -200,6 +200,32 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ClaimDiamond(DiamondChallenge* finalDiamond);
   void FightTreasure(TreasureChallenge* treasure);
   void FightGirl(GirlChallenge* girl);
+  // The roof climbs of the final stage.
+  void BossClimb();
+  void RainbowClimb();
+  void TreasureClimb();
+  void GirlClimb();
+  /// The roof diamond is climbed to like the roof treasure and ends in ClaimDiamond.
+  void DiamondClimb();
+  /// Opens the skin offer for a skin pickup; the offer calls MiniFightStickSkin when it closes.
+  /// Unset (the offer screens do not exist yet): the offer is declined at once.
+  std::function<void(StickSkinChallenge*)> showStickSkinOffer;
+
+ private:
+  /// Nothing counted is left, by the rules over the scene as it stands.
+  bool LevelCleared() const;
+  /// The duel opponent leaves allEnemies and its object allFightEnemies.
+  void RemoveFightEnemy(ChallengeEnemy* enemy);
+  /// After a won duel: the weapon look back after a combo, then the final stage or the next tap.
+  void WrapUpWin();
+  /// The hero's winning attack on a stick or monster.
+  void HeroStrike(const AttackAnimData& attackAnimData, ChallengeEnemy* target, Vec3 originalPos, bool isJumpBack);
+  void FightGiant(BossChallenge* boss, bool rainbow);
+  void BossWin(const AttackAnimData& comboAttack, BossChallenge* boss, Vec3 originalPos, bool isJumpBack, bool rainbow);
+  /// Onto the roof at `roofPos`, the view widened, grown; then `grown`.
+  void ClimbTo(Vec3 roofPos, std::function<void()> grown);
+
+ public:
   // ==== end of the wall break and encounters ====
 
  private:
