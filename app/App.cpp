@@ -20,9 +20,9 @@
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Haptics.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
-#include "engine/platform/Platform.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/CanvasMath.h"
@@ -30,6 +30,7 @@
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -43,8 +44,8 @@ int Play(const Options& o) {
   InitLogging(dataDir);
   if (!o.trace.empty() && !Trace::Open(o.trace)) return 1;
   AddLogHook([](spdlog::level::level_enum level, std::string_view text) {
-    Trace::Event("log", {{"level", std::string(spdlog::level::to_string_view(level).data())},
-                         {"text", std::string(text)}});
+    Trace::Event("log",
+                 {{"level", std::string(spdlog::level::to_string_view(level).data())}, {"text", std::string(text)}});
   });
   SceneManager::SetLoadObserver([](const std::string& name) { Trace::Event("scene", {{"name", name}}); });
 
@@ -62,6 +63,36 @@ int Play(const Options& o) {
     }
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
     return 2;
+  }
+
+  if (o.battle()) {
+    BattleLaunch& launch = BattleLaunch::Get();
+    launch = BattleLaunch{};
+    launch.active = true;
+    launch.mainGame = !o.challenge;
+    if (o.level) launch.level = *o.level - 1;
+    if (o.challenge) {
+      const int count = static_cast<int>(Content().challengeLevels.size());
+      if (*o.challenge > count) {
+        std::cerr << "--challenge: " << *o.challenge << " is past the last challenge level (" << count << ")\n";
+        return 2;
+      }
+      launch.challengeLevel = *o.challenge - 1;
+    }
+    if (!o.levelFile.empty()) {
+      std::vector<std::string> errors;
+      std::optional<std::string> text = ContentLoader::ReadText(o.levelFile, errors);
+      std::optional<ChallengeLevelScriptable> level;
+      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, kGameLevelLimits, errors);
+      if (!level) {
+        for (const std::string& e : errors) std::cerr << "--level-file: " << e << "\n";
+        return 2;
+      }
+      launch.levelFile = *level;
+    }
+    launch.taps = o.taps;
+    launch.autoplay = o.autoplay;
+    launch.quitAfterOutcome = o.headless && !o.frames;
   }
 
   RegisterGameScenes();
@@ -187,6 +218,8 @@ int Play(const Options& o) {
     if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
     if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
       spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
+      std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
+                << " s of game time (10 minutes); stopped with status 1\n";
       exitCode = 1;
       break;
     }

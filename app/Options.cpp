@@ -29,6 +29,13 @@ ParseResult ParseOptions(int argc, char** argv) {
       ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--assets", o.assets, "Content folder (default: the one shipped with the game)")
       ->check(CLI::ExistingDirectory);
+  app.add_option("--level", o.level, "Play main-game level N (1-based)")->check(CLI::Range(1, 1000000));
+  app.add_option("--level-file", o.levelFile, "Play the level definition in FILE as a main-game level")
+      ->check(CLI::ExistingFile);
+  app.add_option("--challenge", o.challenge, "Play challenge level N (1-based)")->check(CLI::Range(1, 1000000));
+  std::string taps;
+  app.add_option("--taps", taps, "Tap these walls in turn: comma-separated wall indices (the level's wall order)");
+  app.add_flag("--autoplay", o.autoplay, "Tap a winning line of the level");
   app.add_option("--width", o.width, "Window or surface width in pixels")->check(CLI::Range(120, 4096));
   app.add_option("--height", o.height, "Window or surface height in pixels")->check(CLI::Range(120, 4096));
   app.fallthrough();  // --data-dir may follow the subcommand
@@ -64,6 +71,31 @@ ParseResult ParseOptions(int argc, char** argv) {
       std::cerr << "--now: '" << now << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\"\n";
       return {std::nullopt, 2};
     }
+  }
+  if (!taps.empty()) {
+    std::stringstream in(taps);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+      char* end = nullptr;
+      const long v = std::strtol(item.c_str(), &end, 10);
+      if (item.empty() || *end != '\0' || v < 0 || v > 1000000) {
+        std::cerr << "--taps: '" << item << "' is not a wall index (a whole number from 0)\n";
+        return {std::nullopt, 2};
+      }
+      o.taps.push_back(static_cast<int>(v));
+    }
+  }
+  if (o.challenge && (o.level || !o.levelFile.empty())) {
+    std::cerr << "--challenge: cannot be combined with --level or --level-file\n";
+    return {std::nullopt, 2};
+  }
+  if (o.level && !o.levelFile.empty()) {
+    std::cerr << "--level-file: cannot be combined with --level\n";
+    return {std::nullopt, 2};
+  }
+  if (o.autoplay && !o.taps.empty()) {
+    std::cerr << "--autoplay: cannot be combined with --taps\n";
+    return {std::nullopt, 2};
   }
   if (prefs->parsed()) {
     o.command = "prefs";

@@ -20,6 +20,14 @@ struct Options {
   std::string screenshot;
   std::string assets;  // content folder (default: found beside the program)
   std::optional<int64_t> screenshotFrame;
+  // Battle: a main-game level (1-based), a level definition file, or a challenge level (1-based),
+  // and how it is played.
+  std::optional<int> level;
+  std::string levelFile;
+  std::optional<int> challenge;
+  std::vector<int> taps;  // wall indices in the level's wall order
+  bool autoplay = false;
+  bool battle() const { return level || !levelFile.empty() || challenge || !taps.empty() || autoplay; }
   int width = 540;
   int height = 960;
 

@@ -162,9 +162,8 @@ void ChallengeCoreGameManager::AcceptTap(ChallengeWall* wall) {
 
   int index = -1, row = -1, column = -1;
   if (ChallengeLevelManager* b = Builder()) {
-    auto it = std::find_if(b->allWalls.begin(), b->allWalls.end(), [wall](const Ref<ChallengeWall>& w) {
-      return w.get() == wall;
-    });
+    auto it = std::find_if(b->allWalls.begin(), b->allWalls.end(),
+                           [wall](const Ref<ChallengeWall>& w) { return w.get() == wall; });
     if (it != b->allWalls.end()) index = static_cast<int>(it - b->allWalls.begin());
   }
   // The cell the tap came from: the opened one (the hero's own when both are open).
@@ -201,8 +200,9 @@ void ChallengeCoreGameManager::ResumePlay() {
 }
 
 void ChallengeCoreGameManager::ContinueOrFinish() {
-  allEnemies.erase(std::remove_if(allEnemies.begin(), allEnemies.end(), [](const Ref<ChallengeEnemy>& e) { return !e; }),
-                   allEnemies.end());
+  allEnemies.erase(
+      std::remove_if(allEnemies.begin(), allEnemies.end(), [](const Ref<ChallengeEnemy>& e) { return !e; }),
+      allEnemies.end());
   if (allEnemies.empty())
     FinalStage();
   else
@@ -247,9 +247,12 @@ void ChallengeCoreGameManager::ShowRecommendWall() {
 
 void ChallengeCoreGameManager::ResetRecommend() {
   if (CameraMovement* cam = Cam(); cam && currentWall && currentWall->isRecommend)
-    Later(0.25f, [ref = Ref<CameraMovement>(cam)] {
-      if (ref) ref->isFollowTarget = true;
-    }, cam);
+    Later(
+        0.25f,
+        [ref = Ref<CameraMovement>(cam)] {
+          if (ref) ref->isFollowTarget = true;
+        },
+        cam);
   ChallengeLevelManager* b = Builder();
   if (!b) return;
   for (auto& row : b->floors)
@@ -383,17 +386,21 @@ void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {
             ActGirlKick();
             break;
           case ChallengeType::KILL_GIANT_BOSS:
-            Later(0.3f, [this] { ActMonsterNorm(); }, this);
+            Later(
+                0.3f, [this] { ActMonsterNorm(); }, this);
             break;
           default:
-            Later(0.5f, [this] { MoveToFinalCamPos(); }, this);
+            Later(
+                0.5f, [this] { MoveToFinalCamPos(); }, this);
             break;
         }
       });
     });
   } else {
-    ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f),
-            [this] { Later(0.5f, [this] { MoveToFinalCamPos(); }, this); });
+    ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
+      Later(
+          0.5f, [this] { MoveToFinalCamPos(); }, this);
+    });
   }
 }
 
@@ -411,11 +418,16 @@ void ChallengeCoreGameManager::MoveCamAtFirst() {
   const int X = level->xNumFloor, Y = level->yNumFloor;
   if (OpensOnRoof(false)) {
     ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this] {
-      TopView([this] { Later(0.5f, [this] { MoveToTargetCamPos(); }, this); });
+      TopView([this] {
+        Later(
+            0.5f, [this] { MoveToTargetCamPos(); }, this);
+      });
     });
   } else {
-    ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f),
-            [this] { Later(0.5f, [this] { MoveToTargetCamPos(); }, this); });
+    ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
+      Later(
+          0.5f, [this] { MoveToTargetCamPos(); }, this);
+    });
   }
 }
 
@@ -436,7 +448,10 @@ void ChallengeCoreGameManager::MoveToTargetCamPos() {
     MoveToFinalCamPos();
     return;
   }
-  size.OnComplete([this] { Later(1, [this] { MoveToFinalCamPos(); }, this); });
+  size.OnComplete([this] {
+    Later(
+        1, [this] { MoveToFinalCamPos(); }, this);
+  });
 }
 
 void ChallengeCoreGameManager::MoveToFinalCamPos() {
@@ -496,9 +511,12 @@ void ChallengeCoreGameManager::ActMonsterNorm() {
         BossChallenge* bs = bossRef.get();
         const AttackAnimData data = bs->attackAnimData;
         bs->SetAnimation(data.anim, true, 1);
-        Later(data.duration, [bossRef] {
-          if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-        }, bs);
+        Later(
+            data.duration,
+            [bossRef] {
+              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
+            },
+            bs);
         Strike(data, [bossRef] {
           if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
         });
@@ -523,9 +541,12 @@ void ChallengeCoreGameManager::ActMonsterRainbow() {
         BossChallenge* bs = bossRef.get();
         const AttackAnimData data = bs->attackAnimData;
         bs->SetAnimation(data.anim, true, 1);
-        Later(data.duration, [bossRef] {
-          if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-        }, bs);
+        Later(
+            data.duration,
+            [bossRef] {
+              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
+            },
+            bs);
         Strike(data, [bossRef] {
           if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
         });
@@ -550,9 +571,12 @@ void ChallengeCoreGameManager::ActGirlKick() {
         GirlChallenge* g = girlRef.get();
         const AttackAnimData data = g->attackAnimData;
         ActorServices::SetAnimation(g->girlSkeleton.get(), data.anim, true);
-        Later(data.duration, [girlRef] {
-          if (girlRef) girlRef->Idle();
-        }, g);
+        Later(
+            data.duration,
+            [girlRef] {
+              if (girlRef) girlRef->Idle();
+            },
+            g);
         Strike(data, [girlRef] {
           if (girlRef) girlRef->PlayAudio(ActorServices::SingleAttackAudio());
         });
@@ -589,26 +613,32 @@ Routine ChallengeCoreGameManager::ReloadLater(float seconds) {
 
 void ChallengeCoreGameManager::WinLevel() {
   HideHeroNumber();
-  Later(0.5f, [this] {
-    if (ChallengePlayer* hero = Hero()) {
-      hero->Idle();
-      hero->Win();
-    }
-    if (isMainGame)
-      WinMainGame();
-    else
-      WinChallenge();
-  }, this);
+  Later(
+      0.5f,
+      [this] {
+        if (ChallengePlayer* hero = Hero()) {
+          hero->Idle();
+          hero->Win();
+        }
+        if (isMainGame)
+          WinMainGame();
+        else
+          WinChallenge();
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::WinLevelGirl() {
   HideHeroNumber();
-  Later(0.5f, [this] {
-    if (isMainGame)
-      WinMainGame();
-    else
-      WinChallenge();
-  }, this);
+  Later(
+      0.5f,
+      [this] {
+        if (isMainGame)
+          WinMainGame();
+        else
+          WinChallenge();
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::WinMainGame() {
@@ -639,15 +669,18 @@ void ChallengeCoreGameManager::WinMainGame() {
     else
       spdlog::warn("ChallengeCoreGameManager: {} main-game levels; no level to repeat from the third on", count);
   }
-  Later(1.5f, [this] {
-    const Data* rec = Record();
-    if (rec && rec->level < 2)
-      ButtonWin();
-    else
-      AdsManager::ShowSmoothInter("ingame", [ref = Ref<ChallengeCoreGameManager>(this)] {
-        if (ref) ref->ButtonWin();
-      });
-  }, this);
+  Later(
+      1.5f,
+      [this] {
+        const Data* rec = Record();
+        if (rec && rec->level < 2)
+          ButtonWin();
+        else
+          AdsManager::ShowSmoothInter("ingame", [ref = Ref<ChallengeCoreGameManager>(this)] {
+            if (ref) ref->ButtonWin();
+          });
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::WinChallenge() {
@@ -661,11 +694,14 @@ void ChallengeCoreGameManager::WinChallenge() {
   AnalyticsManager::level_complete_challenge(std::to_string(d->challengeLevel + 1));
   AnalyticsManager::OnSetUserProperty();
   if (const ChallengeLevelManager* b = Builder()) d->challengeLevelTargetType = b->GetTargetType();
-  Later(2, [this] {
-    tween::KillAll();
-    if (Data* rec = Record()) rec->isWin = true;
-    EndLevelChallenge();
-  }, this);
+  Later(
+      2,
+      [this] {
+        tween::KillAll();
+        if (Data* rec = Record()) rec->isWin = true;
+        EndLevelChallenge();
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::Lose() {
@@ -680,34 +716,40 @@ void ChallengeCoreGameManager::LoseMainGame() {
   if (!EndBattle("lose")) return;
   if (d) AnalyticsManager::level_fail(std::to_string(d->level + 1));
   HideHeroNumber();
-  Later(1.5f, [this] {
-    const Data* rec = Record();
-    if (!rec || rec->level < 2)
-      ButtonLose();
-    else
-      AdsManager::ShowSmoothInter("ingame", [ref = Ref<ChallengeCoreGameManager>(this)] {
-        if (ref) ref->ButtonLose();
-      });
-  }, this);
+  Later(
+      1.5f,
+      [this] {
+        const Data* rec = Record();
+        if (!rec || rec->level < 2)
+          ButtonLose();
+        else
+          AdsManager::ShowSmoothInter("ingame", [ref = Ref<ChallengeCoreGameManager>(this)] {
+            if (ref) ref->ButtonLose();
+          });
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::LoseChallenge() {
   const Data* d = Record();
   if (!EndBattle("lose")) return;
   if (d) AnalyticsManager::level_fail_challenge(std::to_string(d->challengeLevel + 1));
-  Later(1, [this] {
-    tween::KillAll();
-    auto finish = [ref = Ref<ChallengeCoreGameManager>(this)] {
-      if (!ref) return;
-      if (Data* rec = ref->Record()) rec->isWin = false;
-      ref->EndLevelChallenge();
-    };
-    const Data* rec = Record();
-    if (!rec || rec->challengeLevel < 3)
-      finish();
-    else
-      AdsManager::ShowInterstitial("challenge", finish);
-  }, this);
+  Later(
+      1,
+      [this] {
+        tween::KillAll();
+        auto finish = [ref = Ref<ChallengeCoreGameManager>(this)] {
+          if (!ref) return;
+          if (Data* rec = ref->Record()) rec->isWin = false;
+          ref->EndLevelChallenge();
+        };
+        const Data* rec = Record();
+        if (!rec || rec->challengeLevel < 3)
+          finish();
+        else
+          AdsManager::ShowInterstitial("challenge", finish);
+      },
+      this);
 }
 
 void ChallengeCoreGameManager::ButtonWin() {

@@ -55,8 +55,8 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
  public:
   // ---- State, in declaration order ----
  private:
-  Vec3 ray;             // last pointer point in the world (the ray's origin; it runs along +z)
-  Vec2 hit;             // where the last pointer query looked
+  Vec3 ray;  // last pointer point in the world (the ray's origin; it runs along +z)
+  Vec2 hit;  // where the last pointer query looked
   Ref<OrthoCamera> mainCam;
 
  public:

@@ -4,9 +4,31 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameManager.h"
 #include "game/foundation/InternetManager.h"
+#include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/AdsManager.h"
+#include "game/services/AnalyticsManager.h"
 
 namespace tb {
+
+namespace {
+
+// A run started to play a battle goes there as soon as the save record is in.
+class LoadingHandOver : public Component {
+  TB_COMPONENT(LoadingHandOver)
+ public:
+  Ref<DataManager> data;
+  void Update() override {
+    if (done_ || !BattleLaunch::Get().active || !data || !data->isLoaded) return;
+    done_ = true;
+    SceneManager::LoadScene("Battle");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
 
 void BuildLoadingScene(Scene& scene) {
   Node* managers = scene.CreateNode("Managers");
@@ -21,6 +43,9 @@ void BuildLoadingScene(Scene& scene) {
   managers->AddComponent<GameManager>();
   managers->AddComponent<InternetManager>();
   managers->AddComponent<GameConfig>();
+  managers->AddComponent<AdsManager>();
+  managers->AddComponent<AnalyticsManager>();
+  scene.CreateNode("HandOver")->AddComponent<LoadingHandOver>()->data = data;
 }
 
 }  // namespace tb
