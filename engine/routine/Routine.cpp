@@ -208,6 +208,8 @@ void RoutineScheduler::ResumeUpdate() { ResumePass(false); }
 void RoutineScheduler::ResumeEndOfFrame() { ResumePass(true); }
 
 void RoutineScheduler::Stop(RoutineId id) {
+  // An empty id names no routine; taken as a parent id it would match every top-level routine.
+  if (!id) return;
   for (auto& e : entries_)
     if (e.id == id.value) {
       e.stopped = true;
