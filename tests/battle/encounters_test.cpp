@@ -13,6 +13,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "game/actors/AttackAnimations.h"
 #include "game/actors/BossChallenge.h"
 #include "game/actors/ChallengeEnemy.h"
@@ -22,6 +24,7 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
+#include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
 #include "tests/battle/RulesFixtures.h"
 #include "tests/foundation/TestSupport.h"
@@ -62,6 +65,7 @@ class EncountersTest : public ::testing::Test {
     ctrl->dataManager = data.get();
   }
   void TearDown() override {
+    Engine::hooks().beginFrame = nullptr;
     Trace::KeepInMemory(false);
     Trace::ClearKept();
     Engine::Reset();
@@ -351,6 +355,32 @@ TEST_F(EncountersTest, LeftOccupantBehindAnEmptyRightCellIsReachedByATurnAndAHop
   EXPECT_LT(hero->node()->localEulerAngles().y, 1);
   EXPECT_EQ(hero->strength, 7);
   EXPECT_NEAR(hero->node()->position().x, cell(0, 0).node()->position().x + ctrl->xFloorOffset, 1e-3f);
+}
+
+TEST_F(EncountersTest, TheInputLoopTakesTheNextTapAfterAWonDuel) {
+  // Headless frames read queued input only through the platform's frame hook.
+  Input::Reset();
+  Screen::SetSize(540, 960);
+  Engine::hooks().beginFrame = [] { Input::BeginFrame(); };
+  Build(Row(11, {S(10), S(5)}));
+  ctrl->canEraseWall = true;
+  ctrl->StartFollowPlayer();  // the opening is over: the loop reads taps
+  OrthoCamera* cam = OrthoCamera::Main();
+  ASSERT_NE(cam, nullptr);
+  auto press = [&](ChallengeWall* wall) {
+    const Vec3 p = cam->WorldToScreenPoint(wall->node()->position());
+    EXPECT_EQ(ctrl->WallAt({p.x, p.y}), wall) << p.x << "," << p.y;
+    Input::Enqueue(InputEvent::Press({p.x, p.y}));
+    Input::Enqueue(InputEvent::Release({p.x, p.y}));
+  };
+  ASSERT_TRUE(RunUntil([&] { return ctrl->acceptsTap(); }));
+  press(cell(0, 1).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] { return Events("tap").size() == 1 && Settled(); }));
+  press(cell(0, 2).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(Events("tap").size(), 2u);
+  EXPECT_EQ(Events("encounter").size(), 2u);
+  EXPECT_EQ(hero->strength, 26);
 }
 
 }  // namespace
