@@ -155,7 +155,7 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
 
   // ---- Queries ----
   /// The input loop runs and accepts a tap now.
-  bool isLooping() const { return static_cast<bool>(gameLoop_); }
+  bool isLooping() const { return RoutineScheduler::Get().IsRunning(gameLoop_); }
   bool acceptsTap() const { return isLooping() && canEraseWall && !ended_; }
   /// The battle has an outcome ("win" or "lose"), empty while it runs.
   const std::string& outcome() const { return outcome_; }
