@@ -208,7 +208,7 @@ void RoutineScheduler::ResumeUpdate() { ResumePass(false); }
 void RoutineScheduler::ResumeEndOfFrame() { ResumePass(true); }
 
 void RoutineScheduler::Stop(RoutineId id) {
-  // An empty id names no routine; taken as a parent id it would match every top-level routine.
+  // An empty id names no routine; without this the child sweep below would stop every top-level one.
   if (!id) return;
   for (auto& e : entries_)
     if (e.id == id.value) {
@@ -250,7 +250,8 @@ void RoutineScheduler::Reap() {
   dirty_ = false;
   // Frames are destroyed outside the vector so their destructors may stop other routines.
   std::vector<Routine::Handle> dead;
-  auto keep = std::stable_partition(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped || e.running; });
+  auto keep =
+      std::stable_partition(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped || e.running; });
   for (auto it = keep; it != entries_.end(); ++it) dead.push_back(it->handle);
   entries_.erase(keep, entries_.end());
   for (auto h : dead) h.destroy();

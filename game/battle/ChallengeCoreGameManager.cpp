@@ -200,10 +200,7 @@ void ChallengeCoreGameManager::ResumePlay() {
 }
 
 void ChallengeCoreGameManager::ContinueOrFinish() {
-  allEnemies.erase(
-      std::remove_if(allEnemies.begin(), allEnemies.end(), [](const Ref<ChallengeEnemy>& e) { return !e; }),
-      allEnemies.end());
-  if (allEnemies.empty())
+  if (LevelCleared())
     FinalStage();
   else
     ResumePlay();

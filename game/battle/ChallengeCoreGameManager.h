@@ -155,10 +155,15 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
 
   // ---- Queries ----
   /// The input loop runs and accepts a tap now.
-  bool isLooping() const { return static_cast<bool>(gameLoop_); }
+  bool isLooping() const { return RoutineScheduler::Get().IsRunning(gameLoop_); }
   bool acceptsTap() const { return isLooping() && canEraseWall && !ended_; }
   /// The battle has an outcome ("win" or "lose"), empty while it runs.
   const std::string& outcome() const { return outcome_; }
+  /// Forgets the outcome, so one controller can record another (tests, tools).
+  void ClearOutcome() {
+    ended_ = false;
+    outcome_.clear();
+  }
   int countFloorToCappingValue() const { return countFloorToCapping; }
   bool enoughCappingValue() const { return enoughCapping; }
   float timeCountCappingValue() const { return timeCountCapping; }

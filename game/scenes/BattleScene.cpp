@@ -104,6 +104,7 @@ void BuildBackdrop() {
   auto* box = net->AddComponent<BoxCollider2D>();
   box->size = {80, 1};
   box->friction = 0.8f;
+  box->Rebuild();
 }
 
 // Pictures for the cell and wall templates, so every copy carries one.
