@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "engine/audio/AudioDevice.h"
@@ -221,6 +222,7 @@ int RunApp(int argc, char** argv) {
   if (!parsed.options) return parsed.exitCode;
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
+  if (o.command == "levels") return RunLevels(o);
   const int code = Play(o);
   SDL_Quit();
   return code;
