@@ -1,7 +1,7 @@
 #include "app/LevelsTool.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <iostream>
@@ -48,8 +48,8 @@ int Check(const Options& o) {
   const LevelCheckReport report = CheckLevelDir(dir, options);
   for (const LevelReport& r : report.levels) std::cout << r.Line() << "\n";
   for (const std::string& e : report.errors) std::cout << "FAIL " << e << "\n";
-  std::cout << fmt::format("{} main levels, {} challenge levels, {} failing\n", report.mainCount,
-                           report.challengeCount, report.Failing() + static_cast<int>(report.errors.size()));
+  std::cout << fmt::format("{} main levels, {} challenge levels, {} failing\n", report.mainCount, report.challengeCount,
+                           report.Failing() + static_cast<int>(report.errors.size()));
   return report.ok() ? 0 : 1;
 }
 
@@ -62,7 +62,8 @@ std::optional<LevelReport> Read(const Options& o, const std::string& file, bool 
   options.randomSamples = 0;
   LevelReport r;
   r.file = file;
-  if (auto text = ContentLoader::ReadText(file, r.errors)) r.level = ContentLoader::ParseLevel(*text, file, limits, r.errors);
+  if (auto text = ContentLoader::ReadText(file, r.errors))
+    r.level = ContentLoader::ParseLevel(*text, file, limits, r.errors);
   if (r.level && solve) CheckLevel(r, options);
   return r;
 }

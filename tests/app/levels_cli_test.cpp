@@ -73,11 +73,11 @@ class LevelsCli : public ::testing::Test {
     std::ofstream(dir / "levels/challenge/c.json") << Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
         {"oppositeType": 0, "enemyId": 0, "strength": 1}])");
     std::ofstream(dir / "levels/challenge/list.json") << R"({"levels": ["c.json"]})";
-    std::string rows;
+    std::ostringstream rows;
     for (int i = 0; i < rewardRows; ++i)
-      rows += std::string(i ? "," : "") + R"({"challengeLevel": )" + std::to_string(i) +
-              R"(, "coreMode": 0, "diamondQuantity": 1, "coinQuantity": 100})";
-    std::ofstream(dir / "levels/challenge/rewards.json") << R"({"allCHallengeRewards": [)" << rows << "]}";
+      rows << (i ? "," : "") << R"({"challengeLevel": )" << i
+           << R"(, "coreMode": 0, "diamondQuantity": 1, "coinQuantity": 100})";
+    std::ofstream(dir / "levels/challenge/rewards.json") << R"({"allCHallengeRewards": [)" << rows.str() << "]}";
   }
 
   // A 2 x 1 kill-all level, hero 3 in cell 0.
@@ -120,9 +120,9 @@ TEST_F(LevelsCli, MalformedUnwinnableAndUnrewardedLevelsFailWithTheirReason) {
   const std::string tooFew = Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0}])");
   const std::string tooStrong = Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
       {"oppositeType": 0, "enemyId": 0, "strength": 3}])");
-  MakeContent({{"good.json", good}, {"bad_monster.json", badMonster}, {"too_few.json", tooFew},
-               {"too_strong.json", tooStrong}},
-              0);
+  MakeContent(
+      {{"good.json", good}, {"bad_monster.json", badMonster}, {"too_few.json", tooFew}, {"too_strong.json", tooStrong}},
+      0);
   const RunResult r = RunTb("levels check " + dir.string() + " --samples 20");
   EXPECT_NE(r.status, 0) << r.out;
   const struct {
@@ -156,8 +156,7 @@ BattleOutcome Replay(const std::string& file, const std::string& taps) {
   std::string tap;
   while (in >> tap) {
     const bool accept = tap.back() == '+';
-    const StepResult step =
-        ApplyStep(*model, std::stoi(tap), accept ? OfferChoice::Accept : OfferChoice::Decline);
+    const StepResult step = ApplyStep(*model, std::stoi(tap), accept ? OfferChoice::Accept : OfferChoice::Decline);
     EXPECT_TRUE(step.accepted) << "wall " << tap;
     if (!step.accepted) break;
   }
@@ -165,8 +164,8 @@ BattleOutcome Replay(const std::string& file, const std::string& taps) {
 }
 
 TEST_F(LevelsCli, SolvePrintsALineTheRulesConfirmWins) {
-  for (const char* file : {"main/level_008.json", "main/level_040.json", "main/level_064.json",
-                           "challenge/challenge_020.json"}) {
+  for (const char* file :
+       {"main/level_008.json", "main/level_040.json", "main/level_064.json", "challenge/challenge_020.json"}) {
     const std::string path = kAssets + "/levels/" + file;
     const RunResult r = RunTb("levels solve " + path);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -187,8 +186,7 @@ TEST_F(LevelsCli, RenderDrawsTheStartCellInItsColour) {
   const RunResult r = RunTb("levels render " + kAssets + "/levels/main/level_040.json " + png.string());
   ASSERT_EQ(r.status, 0) << r.out;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(start cell at x (\d+) y (\d+) size (\d+) x (\d+))")))
-      << r.out;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(start cell at x (\d+) y (\d+) size (\d+) x (\d+))"))) << r.out;
   const int x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
   int pw = 0, ph = 0, n = 0;
   unsigned char* data = stbi_load(png.string().c_str(), &pw, &ph, &n, 4);

@@ -36,7 +36,7 @@ struct LevelReport {
 };
 
 struct LevelCheckReport {
-  std::vector<LevelReport> levels;   // main list first, then the challenge list
+  std::vector<LevelReport> levels;  // main list first, then the challenge list
   std::vector<std::string> errors;  // lists, catalogues, reward table
   int mainCount = 0;
   int challengeCount = 0;

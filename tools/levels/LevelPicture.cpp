@@ -180,8 +180,8 @@ class Painter {
   void Badge(const std::string& text, Vec2 center, Color fill, float size = 30) {
     const float w = std::max(size * 1.3f, size * 0.62f * static_cast<float>(text.size()) + size * 0.7f);
     const float h = size * 1.25f;
-    list_.AddRoundedRect({center.x - w / 2 - 2.5f, center.y - h / 2 - 2.5f}, {center.x + w / 2 + 2.5f, center.y + h / 2 + 2.5f},
-                         h / 2 + 2.5f, kInk);
+    list_.AddRoundedRect({center.x - w / 2 - 2.5f, center.y - h / 2 - 2.5f},
+                         {center.x + w / 2 + 2.5f, center.y + h / 2 + 2.5f}, h / 2 + 2.5f, kInk);
     list_.AddRoundedRect({center.x - w / 2, center.y - h / 2}, {center.x + w / 2, center.y + h / 2}, h / 2, fill);
     Text(text, {center.x, center.y}, size, Color::White(), TextAlign::Center, 2.2f);
   }
@@ -236,12 +236,15 @@ void DrawPotion(DrawList& l, Vec2 c, float s, int id) {
 
 void DrawGem(DrawList& l, Vec2 c, float s) {
   const float r = s * 0.36f;
-  std::vector<Vec2> gem = {{c.x - r, c.y + r * 0.35f}, {c.x - r * 0.55f, c.y + r * 0.8f}, {c.x + r * 0.55f, c.y + r * 0.8f},
-                           {c.x + r, c.y + r * 0.35f}, {c.x, c.y - r}};
+  std::vector<Vec2> gem = {{c.x - r, c.y + r * 0.35f},
+                           {c.x - r * 0.55f, c.y + r * 0.8f},
+                           {c.x + r * 0.55f, c.y + r * 0.8f},
+                           {c.x + r, c.y + r * 0.35f},
+                           {c.x, c.y - r}};
   l.AddConvexPolygon(gem, Color::Hex(0x39E6FF));
   l.AddPolygonOutline(gem, kInk, 4);
-  std::vector<Vec2> facet = {{c.x - r * 0.55f, c.y + r * 0.8f}, {c.x - r * 0.2f, c.y + r * 0.35f}, {c.x, c.y - r},
-                             {c.x - r, c.y + r * 0.35f}};
+  std::vector<Vec2> facet = {
+      {c.x - r * 0.55f, c.y + r * 0.8f}, {c.x - r * 0.2f, c.y + r * 0.35f}, {c.x, c.y - r}, {c.x - r, c.y + r * 0.35f}};
   l.AddConvexPolygon(facet, Color::Hex(0xA8F4FF));
   l.AddLine({c.x - r, c.y + r * 0.35f}, {c.x + r, c.y + r * 0.35f}, kInk, 2.5f);
 }
@@ -259,12 +262,11 @@ void DrawChest(DrawList& l, Vec2 c, float s) {
 
 void DrawShirt(DrawList& l, Vec2 c, float s) {
   const float r = s * 0.34f;
-  std::vector<Vec2> shirt = {{c.x - r * 0.55f, c.y - r},        {c.x + r * 0.55f, c.y - r},
-                             {c.x + r * 0.55f, c.y + r * 0.3f}, {c.x + r, c.y + r * 0.05f},
-                             {c.x + r * 1.1f, c.y + r * 0.55f}, {c.x + r * 0.45f, c.y + r},
-                             {c.x + r * 0.2f, c.y + r * 0.8f},  {c.x - r * 0.2f, c.y + r * 0.8f},
-                             {c.x - r * 0.45f, c.y + r},        {c.x - r * 1.1f, c.y + r * 0.55f},
-                             {c.x - r, c.y + r * 0.05f},        {c.x - r * 0.55f, c.y + r * 0.3f}};
+  std::vector<Vec2> shirt = {
+      {c.x - r * 0.55f, c.y - r},        {c.x + r * 0.55f, c.y - r},        {c.x + r * 0.55f, c.y + r * 0.3f},
+      {c.x + r, c.y + r * 0.05f},        {c.x + r * 1.1f, c.y + r * 0.55f}, {c.x + r * 0.45f, c.y + r},
+      {c.x + r * 0.2f, c.y + r * 0.8f},  {c.x - r * 0.2f, c.y + r * 0.8f},  {c.x - r * 0.45f, c.y + r},
+      {c.x - r * 1.1f, c.y + r * 0.55f}, {c.x - r, c.y + r * 0.05f},        {c.x - r * 0.55f, c.y + r * 0.3f}};
   l.AddPolygon(shirt, Color::Hex(0x4F8DFF));
   l.AddPolygonOutline(shirt, kInk, 4);
 }
@@ -324,8 +326,9 @@ bool RenderLevelPicture(const ChallengeLevelScriptable& level, const std::string
           list.AddLine({lo.x + std::max(0, i), lo.y + std::max(0, -i)},
                        {lo.x + std::min(kCell, kCell + i), lo.y + std::min(kCell, kCell - i)}, kBlockedLine, 7, false);
       } else {
-        list.AddRect(lo, hi, LinearGradient::Vertical(lo, hi, k == start ? kStartFill : kCellShade,
-                                                      k == start ? kStartFill : kCellFill));
+        list.AddRect(lo, hi,
+                     LinearGradient::Vertical(lo, hi, k == start ? kStartFill : kCellShade,
+                                              k == start ? kStartFill : kCellFill));
       }
       paint.Text(fmt::format("{}", k), {lo.x + 10, hi.y - 16}, 17, cell.isBlocked ? kBlockedLine : Color::Hex(0xA08866),
                  TextAlign::Left);
@@ -359,8 +362,8 @@ bool RenderLevelPicture(const ChallengeLevelScriptable& level, const std::string
                            !model->cells[static_cast<size_t>(w.aboveCell)].isBlocked;
     list.AddLine(p0, p1, w.isEdge ? kEdge : kWall, w.isEdge ? 12 : 8);
     // Floors carry their number off-centre, clear of the figures standing on them.
-    if (choosable) labels.push_back({w.wallType == WALLTYPE::X ? p0 + (p1 - p0) * 0.82f : (p0 + p1) * 0.5f,
-                                     static_cast<int>(i)});
+    if (choosable)
+      labels.push_back({w.wallType == WALLTYPE::X ? p0 + (p1 - p0) * 0.82f : (p0 + p1) * 0.5f, static_cast<int>(i)});
   }
   for (const Label& lb : labels) {
     const Vec2 c = lb.at;
@@ -472,8 +475,16 @@ bool RenderLevelPicture(const ChallengeLevelScriptable& level, const std::string
     case RoofTarget::Diamond:
       DrawGem(list, {tx0 + roofW * 0.7f, roofFoot + 50}, 130);
       break;
-    case RoofTarget::None:
+    case RoofTarget::None: {
+      // Say why the roof is bare: the goal stands in the tower, or there is none past the last kill.
+      bool inTower = false;
+      for (const GridCell& c : model->cells)
+        inTower = inTower || (c.occupant &&
+                              (c.occupant->kind == OppositeType::GIRL || c.occupant->kind == OppositeType::TREASURE));
+      paint.Text(inTower ? "the goal stands in the tower" : "no roof target: clear every opponent",
+                 {tx0 + roofW * 0.5f, roofFoot + 40}, 22, Color::White(), TextAlign::Center, 2.5f);
       break;
+    }
   }
 
   // Header and footer.

@@ -186,13 +186,17 @@ def grow(rng, goal, cols, rows, ideas, n_blocked=0, hero=None):
         if goal in (TREASURE_GOAL, GIRL_GOAL) and rng.random() < 0.5:
             grid_target = order[-1]
         body = order[:-1] if grid_target is not None else order
-        items = 0
+        # At most this many of each side kind, so most cells hold opponents.
+        caps = {"item": 2, "div": 2 if "hard" in ideas else 1, "obs": 2, "weapon": 2, "weapon_ad": 1, "skin": 1,
+                "empty": 2}
+        used = {k: 0 for k in caps}
         for i, cell in enumerate(body):
             late = i / max(1, len(body) - 1)
             roll = rng.random()
+            kind = "stick"
             if i == 0:
-                kind = "stick"
-            elif "items" in ideas and items < 2 and roll < 0.14 and late > 0.3:
+                pass
+            elif "items" in ideas and roll < 0.14 and late > 0.3:
                 kind = "item"
             elif "div" in ideas and roll < 0.22 and s > 6:
                 kind = "div"
@@ -206,8 +210,11 @@ def grow(rng, goal, cols, rows, ideas, n_blocked=0, hero=None):
                 kind = "empty"
             elif "monster" in ideas and roll < 0.66:
                 kind = "monster"
-            else:
-                kind = "stick"
+            if kind in caps:
+                if used[kind] >= caps[kind]:
+                    kind = "stick"
+                else:
+                    used[kind] += 1
             if kind in ("stick", "monster"):
                 lo = max(1, int(s * (0.35 + 0.4 * late)))
                 v = rng.randint(min(lo, s - 1), s - 1)
@@ -217,17 +224,16 @@ def grow(rng, goal, cols, rows, ideas, n_blocked=0, hero=None):
                 k = rng.choice([2, 2, 3])
                 content[cell] = X(k, rng.randrange(ITEMS))
                 s *= k
-                items += 1
             elif kind == "div":
                 d = rng.choice([2, 2, 3])
                 content[cell] = V(d)
                 s = s // d + s % d
             elif kind == "obs":
-                v = rng.randint(1, max(1, s // 2))
+                v = rng.randint(max(1, s // 5), max(1, s // 2))
                 content[cell] = O(v)
                 s -= v
             elif kind == "weapon":
-                v = rng.randint(1, max(2, s // 3))
+                v = rng.randint(max(1, s // 6), max(2, s // 3))
                 content[cell] = W(v, rng.randrange(WEAPONS))
                 s += v
             elif kind == "weapon_ad":
@@ -339,7 +345,7 @@ def pick(exe, rng, slots):
 
 
 GOALS_CYCLE = [KILL_ALL, BOSS, TREASURE_GOAL, KILL_ALL, GIRL_GOAL, BOSS, DIAMOND_GOAL, RAINBOW, KILL_ALL, BOSS]
-ALL_IDEAS = {"weapon", "monster", "items", "obs", "div", "empty", "offers", "diamond"}
+ALL_IDEAS = {"weapon", "monster", "items", "obs", "div", "empty", "offers", "diamond", "hard"}
 
 
 def main_slots(count):
@@ -359,7 +365,7 @@ def main_slots(count):
         if t > 0.35:
             ideas |= {"offers", "diamond"}
         blocked = 0 if t < 0.3 else 1 if t < 0.7 else 2
-        target = 0.25 - 0.23 * t  # share of random tap sequences that win
+        target = 0.2 - 0.18 * t  # share of random tap sequences that win
         slots.append((goal, cols, rows, ideas, blocked, target))
     return slots
 
