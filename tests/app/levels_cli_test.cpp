@@ -33,7 +33,8 @@ struct RunResult {
 };
 
 RunResult RunTb(const std::string& args) {
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " " + args + " 2>&1";
+  std::string cmd = TB_TOWERBREAKER_EXE;
+  cmd.append(" ").append(args).append(" 2>&1");
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -125,19 +126,15 @@ TEST_F(LevelsCli, MalformedUnwinnableAndUnrewardedLevelsFailWithTheirReason) {
       0);
   const RunResult r = RunTb("levels check " + dir.string() + " --samples 20");
   EXPECT_NE(r.status, 0) << r.out;
-  const struct {
-    const char* text;
-  } expected[] = {
-      {"main 000 good.json: ok, shortest win 1 taps, winning first taps 1 of 1, random taps win 100.0%"},
-      {"main 001 bad_monster.json: FAIL"},
-      {"/allEnemies/1/enemyId: 5 is out of range (3 monster templates)"},
-      {"main 002 too_few.json: FAIL"},
-      {"/allEnemies: expected at least 2 entries (2 x 1 cells), found 1"},
-      {"main 003 too_strong.json: FAIL\n    unwinnable: every tap sequence loses or gets stuck"},
-      {"rewards.json: /allCHallengeRewards: no row for challenge level 0"},
-      {"4 main levels, 1 challenge levels, 4 failing"},
+  const char* expected[] = {
+      "main 000 good.json: ok, shortest win 1 taps, winning first taps 1 of 1, random taps win 100.0%",
+      "main 001 bad_monster.json: FAIL: /allEnemies/1/enemyId: 5 is out of range (3 monster templates)\n",
+      "main 002 too_few.json: FAIL: /allEnemies: expected at least 2 entries (2 x 1 cells), found 1\n",
+      "main 003 too_strong.json: FAIL: unwinnable: every tap sequence loses or gets stuck\n",
+      "rewards.json: /allCHallengeRewards: no row for challenge level 0",
+      "4 main levels, 1 challenge levels, 4 failing",
   };
-  for (const auto& e : expected) EXPECT_NE(r.out.find(e.text), std::string::npos) << e.text << "\n" << r.out;
+  for (const char* e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
 
   MakeContent({{"good.json", good}});
   EXPECT_EQ(RunTb("levels check " + dir.string() + " --samples 20").status, 0);

@@ -35,7 +35,13 @@ std::string LevelReport::Line() const {
   std::string head = fmt::format("{} {:03} {}: ", list, index, file);
   if (!ok()) {
     std::string out = head + "FAIL";
-    for (const std::string& e : errors) out += "\n    " + e;
+    const char* sep = ": ";
+    for (std::string e : errors) {
+      // The loader names the file in front of every message; the line already does.
+      if (const size_t at = e.find(".json: "); at != std::string::npos && e.find(' ') > at) e.erase(0, at + 7);
+      out += sep + e;
+      sep = "; ";
+    }
     return out;
   }
   std::string out = head + fmt::format("ok, shortest win {} taps, winning first taps {} of {}", shortest,
