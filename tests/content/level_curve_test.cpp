@@ -14,10 +14,12 @@ namespace {
 class LevelCurveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kGameLevelLimits);
+    std::string dir = TB_SOURCE_DIR;
+    dir += "/assets";
+    result_ = ContentLoader::LoadAll(dir, kGameLevelLimits);
   }
-  static inline ContentResult result_;
-  const std::vector<ChallengeLevelScriptable>& levels() const { return result_.content.mainLevels; }
+} static inline ContentResult result_;
+const std::vector<ChallengeLevelScriptable>& levels() const { return result_.content.mainLevels; }
 };
 
 TEST_F(LevelCurveTest, TapTutorialLevelsOfferOneWallAtEveryStepAndWin) {
