@@ -18,8 +18,8 @@ class LevelCurveTest : public ::testing::Test {
     dir += "/assets";
     result_ = ContentLoader::LoadAll(dir, kGameLevelLimits);
   }
-} static inline ContentResult result_;
-const std::vector<ChallengeLevelScriptable>& levels() const { return result_.content.mainLevels; }
+  static inline ContentResult result_;
+  const std::vector<ChallengeLevelScriptable>& levels() const { return result_.content.mainLevels; }
 };
 
 TEST_F(LevelCurveTest, TapTutorialLevelsOfferOneWallAtEveryStepAndWin) {
