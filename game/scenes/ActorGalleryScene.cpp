@@ -47,7 +47,8 @@ constexpr float kHeroTileHeight = 1.65f, kHeroTilePitch = 1.72f;
 
 // Tile colours by family: flat pastels, so the actors' own colours stay the loudest.
 constexpr Color kFighterTile = Color::Hex(0xFFF3D6), kMonsterTile = Color::Hex(0xDDF7CF),
-                kBossTile = Color::Hex(0xFFDCE0), kPickupTile = Color::Hex(0xDCEBFF), kHazardTile = Color::Hex(0xEEE2FF);
+                kBossTile = Color::Hex(0xFFDCE0), kPickupTile = Color::Hex(0xDCEBFF),
+                kHazardTile = Color::Hex(0xEEE2FF);
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -125,10 +126,8 @@ ChallengeLevelManager* BuildBattleCast(std::vector<std::string>& errors) {
     dm = CreateNode("DataManager")->AddComponent<DataManager>(*store);
   }
   // The record grows its unlock lists to the four catalogues, so all four come with it.
-  const std::pair<ListSkinData*, const char*> lists[] = {{&dm->headData, "head"},
-                                                         {&dm->bodyData, "body"},
-                                                         {&dm->setData, "set"},
-                                                         {&dm->weaponData, "weapon"}};
+  const std::pair<ListSkinData*, const char*> lists[] = {
+      {&dm->headData, "head"}, {&dm->bodyData, "body"}, {&dm->setData, "set"}, {&dm->weaponData, "weapon"}};
   for (auto [list, name] : lists) {
     if (!list->skinDatas.empty()) continue;
     const std::string file = assets + "/skins/" + name + ".json";
@@ -203,6 +202,8 @@ void BuildActorGalleryScene(Scene& scene) {
     t.actor = actor ? actor->node() : nullptr;
     t.center = center;
     t.size = size;
+    t.fill = fill;
+    t.band = kBand;
     t.steps = std::move(steps);
     d->tiles.push_back(std::move(t));
   };
@@ -219,8 +220,8 @@ void BuildActorGalleryScene(Scene& scene) {
   };
 
   // Fighters: the hero and stick men, each with another weapon.
-  if (ChallengePlayer* hero = single("HERO", "ChallengePlayer", b->playerTemplate.get(), 1.05f, kFighterTile,
-                                     heroSteps)) {
+  if (ChallengePlayer* hero =
+          single("HERO", "ChallengePlayer", b->playerTemplate.get(), 1.05f, kFighterTile, heroSteps)) {
     hero->SetUp(25, 25);
     hero->EquipWeapon(1);
   }
@@ -249,7 +250,8 @@ void BuildActorGalleryScene(Scene& scene) {
     Vec2 center, size;
     tileBox(2, left, center, size);
     const float floorY = center.y - size.y * 0.5f + kBand;
-    BossChallenge* boss = Place(*b->bossTemplates[i], {center.x - (isRainbow ? 0.5f : 0), floorY}, isRainbow ? 0.76f : 0.8f);
+    BossChallenge* boss =
+        Place(*b->bossTemplates[i], {center.x - (isRainbow ? 0.5f : 0), floorY}, isRainbow ? 0.76f : 0.8f);
     boss->SetUp(bossStrengths[i]);
     addTile(bossNames[i], "BossChallenge", boss, center, size, kBossTile, isRainbow ? rainbow : creature);
     if (isRainbow && b->girlTemplate) {
@@ -262,6 +264,8 @@ void BuildActorGalleryScene(Scene& scene) {
       t.actor = held->node();
       t.center = center;
       t.size = size;
+      t.fill = kBossTile;
+      t.band = kBand;
       t.steps = {{"help", 10}};
       d->tiles.push_back(std::move(t));
     }
@@ -279,11 +283,11 @@ void BuildActorGalleryScene(Scene& scene) {
   if (auto* it = single("ITEM", "ItemChallenge", b->itemTemplate.get(), 1.25f, kPickupTile, {})) it->Setup(2, 0);
   if (auto* o = single("OBSTACLE", "ObsChallenge", b->obsTemplate.get(), 1.25f, kHazardTile, {})) o->Setup(5, 0);
   if (auto* o = single("DIVIDER", "DivObsChallenge", b->divObsTemplate.get(), 1.25f, kHazardTile, {})) o->Setup(2, 0);
-  if (auto* s = single("STICK " + WeaponName(4), "StickChallenge", b->stickTemplate.get(), 1.05f, kFighterTile,
-                       fighter))
+  if (auto* s =
+          single("STICK " + WeaponName(4), "StickChallenge", b->stickTemplate.get(), 1.05f, kFighterTile, fighter))
     s->Setup(45, 4);
-  if (auto* s = single("STICK " + WeaponName(8), "StickChallenge", b->stickTemplate.get(), 1.05f, kFighterTile,
-                       fighter))
+  if (auto* s =
+          single("STICK " + WeaponName(8), "StickChallenge", b->stickTemplate.get(), 1.05f, kFighterTile, fighter))
     s->Setup(60, 8);
 
   // Every weapon in the hero's hand, its id as the number.

@@ -40,6 +40,8 @@ class ActorGalleryDirector : public Component {
     std::string kind;  // the actor's component type, e.g. "StickChallenge"
     Ref<Node> actor;
     Vec2 center, size;  // world box of the tile
+    Color fill;         // the tile's face behind the actor
+    float band = 0;     // height of the strip at the bottom the actor stands on
     std::vector<Step> steps;
     size_t step = 0;
     float stepTime = 0;
