@@ -300,8 +300,8 @@ MonsterChallenge* OccupantTemplates::MakeMonster(const std::string& name, Node* 
                                                  const OccupantArt::Creature* art) {
   auto* e = Occupant<MonsterChallenge>(name, root);
   SkeletonRagdoll2D* ragdoll = nullptr;
-  e->monsterSekeleton = AddRig(e->node(), art ? art->rig : nullptr, kMonsterHeight,
-                               art ? art->art.ragdollBone : "body", 25, &ragdoll, kMonsterWidth);
+  e->monsterSekeleton = AddRig(e->node(), art ? art->rig : nullptr, kMonsterHeight, art ? art->art.ragdollBone : "body",
+                               25, &ragdoll, kMonsterWidth);
   e->ragdoll = ragdoll;
   if (art) {
     e->idleAnim = art->art.idleAnim;
