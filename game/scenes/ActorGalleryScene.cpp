@@ -299,7 +299,7 @@ void BuildActorGalleryScene(Scene& scene) {
     const Vec2 center{-2 * kColumnWidth + (col + 0.5f) * heroColumn,
                       rowsTop - row * kHeroTilePitch - kHeroTileHeight * 0.5f};
     const Vec2 size{heroColumn - 0.1f, kHeroTileHeight};
-    ChallengePlayer* hero = Place(*b->playerTemplate, {center.x - 0.1f, center.y - size.y * 0.5f + kBand}, 0.85f);
+    ChallengePlayer* hero = Place(*b->playerTemplate, {center.x - 0.1f, center.y - size.y * 0.5f + kBand}, 0.78f);
     hero->SetUp(id, id);
     hero->EquipWeapon(id);
     // Half start on their attack, so a still frame shows both poses.
