@@ -5,6 +5,7 @@
 #include "game/actors/BossChallenge.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/actors/OccupantTemplates.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattlePicture.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -55,19 +56,24 @@ ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
   return wall;
 }
 
-template <class T = ChallengeEnemy>
-T* MakeOccupant(const std::string& name, Node* root, OppositeType kind) {
-  Node* n = CreateNode(name, root);
-  auto* e = n->AddComponent<T>();
+template <class T>
+T* Placed(T* e, OppositeType kind) {
   e->enemyType = kind;
   e->rightLocalPos = BattleTemplates::OccupantRight;
   e->upLocalPos = BattleTemplates::OccupantUp;
   return e;
 }
 
+template <class T>
+const T* Cycle(const std::vector<T>& list, int i) {
+  return list.empty() ? nullptr : &list[static_cast<size_t>(i) % list.size()];
+}
+
 }  // namespace
 
-Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bossCount) {
+Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bossCount, const OccupantArt* art) {
+  using OT = OccupantTemplates;
+  OT::RegisterSprites(nullptr, nullptr);
   Node* root = CreateNode(RootName);
   root->SetActive(false);
 
@@ -77,33 +83,36 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   b.yWallTemplate = MakeWall("YWall", root, WALLTYPE::Y);
   b.playerTemplate = CreateNode("Player", root)->AddComponent<ChallengePlayer>();
 
-  b.stickTemplate = MakeOccupant("Stick", root, OppositeType::STICK);
-  b.weaponTemplate = MakeOccupant<WeaponChallenge>("Weapon", root, OppositeType::WEAPON);
-  b.weaponAdTemplate = MakeOccupant<WeaponAdChallenge>("WeaponAd", root, OppositeType::WEAPON_AD);
-  b.stickSkinTemplate = MakeOccupant("StickSkin", root, OppositeType::STICK_SKIN);
-  b.obsTemplate = MakeOccupant("Obstacle", root, OppositeType::OBSTACLE);
-  b.divObsTemplate = MakeOccupant("DivObstacle", root, OppositeType::DIV_OBS);
-  b.itemTemplate = MakeOccupant("Item", root, OppositeType::ITEM);
-  b.treasureTemplate = MakeOccupant<TreasureChallenge>("Treasure", root, OppositeType::TREASURE);
-  b.girlTemplate = MakeOccupant<GirlChallenge>("Girl", root, OppositeType::GIRL);
-  b.diamondTemplate = MakeOccupant<DiamondChallenge>("Diamond", root, OppositeType::DIAMOND);
+  b.stickTemplate = Placed(OT::MakeStick("Stick", root, art), OppositeType::STICK);
+  b.weaponTemplate = Placed(OT::MakeWeapon<WeaponChallenge>("Weapon", root, false), OppositeType::WEAPON);
+  b.weaponAdTemplate = Placed(OT::MakeWeapon<WeaponAdChallenge>("WeaponAd", root, true), OppositeType::WEAPON_AD);
+  b.stickSkinTemplate = Placed(OT::MakeStickSkin("StickSkin", root), OppositeType::STICK_SKIN);
+  b.obsTemplate = Placed(OT::MakeObstacle<ObsChallenge>("Obstacle", root, false), OppositeType::OBSTACLE);
+  b.divObsTemplate = Placed(OT::MakeObstacle<DivObsChallenge>("DivObstacle", root, true), OppositeType::DIV_OBS);
+  b.itemTemplate = Placed(OT::MakeItem("Item", root), OppositeType::ITEM);
+  b.treasureTemplate = Placed(OT::MakeTreasure("Treasure", root), OppositeType::TREASURE);
+  b.girlTemplate = Placed(OT::MakeGirl("Girl", root, art ? &art->girl : nullptr), OppositeType::GIRL);
+  b.diamondTemplate = Placed(OT::MakeDiamond("Diamond", root), OppositeType::DIAMOND);
   b.monsterTemplates.clear();
   for (int i = 0; i < monsterCount; ++i)
-    b.monsterTemplates.push_back(MakeOccupant("Monster " + std::to_string(i), root, OppositeType::MONSTER));
+    b.monsterTemplates.push_back(
+        Placed(OT::MakeMonster("Monster " + std::to_string(i), root, art ? Cycle(art->monsters, i) : nullptr),
+               OppositeType::MONSTER));
   b.bossTemplates.clear();
   for (int i = 0; i < bossCount; ++i)
-    b.bossTemplates.push_back(CreateNode("Boss " + std::to_string(i), root)->AddComponent<BossChallenge>());
+    b.bossTemplates.push_back(OT::MakeBoss("Boss " + std::to_string(i), root, art ? Cycle(art->bosses, i) : nullptr));
+  if (art) b.bossTemplates.push_back(OT::MakeBoss("Rainbow Boss", root, &art->rainbowBoss));
   return root;
 }
 
-ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount) {
+ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount, const OccupantArt* art) {
   CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
   OrthoCamera::CreateMain();
   auto* builder = CreateNode("ChallengeLevelManager")->AddComponent<ChallengeLevelManager>();
   builder->floorAboveAll = CreateNode("FloorAboveAll");
   builder->ground = CreateNode("Ground");
   builder->ground->layer = BattleLayers::Ground;
-  Create(*builder, monsterCount, bossCount);
+  Create(*builder, monsterCount, bossCount, art);
   return builder;
 }
 

@@ -8,6 +8,7 @@
 namespace tb {
 
 class ChallengeLevelManager;
+struct OccupantArt;
 
 struct BattleTemplates {
   static constexpr const char* RootName = "BattleTemplates";
@@ -15,11 +16,14 @@ struct BattleTemplates {
   static constexpr float OccupantRight = 0.95f;
   static constexpr float OccupantUp = 0.025f;
 
-  /// Makes the template trees and points the builder's template fields at them.
-  static Node* Create(ChallengeLevelManager& builder, int monsterCount = 3, int bossCount = 2);
+  /// Makes the template trees and points the builder's template fields at them. With `art` the
+  /// actors get their rigs (monster and boss i use entry i of the art, cycling) and a rainbow boss
+  /// template is added after the bosses.
+  static Node* Create(ChallengeLevelManager& builder, int monsterCount = 3, int bossCount = 2,
+                      const OccupantArt* art = nullptr);
   /// A battle scene's own objects in the active scene: the builder, the battle controller,
   /// the roof, the ground, the "Main Camera" and the templates.
-  static ChallengeLevelManager* CreateBattle(int monsterCount = 3, int bossCount = 2);
+  static ChallengeLevelManager* CreateBattle(int monsterCount = 3, int bossCount = 2, const OccupantArt* art = nullptr);
 };
 
 }  // namespace tb

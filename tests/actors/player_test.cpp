@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/Renderer2D.h"
+
 #include <string>
 #include <vector>
 
@@ -265,8 +267,11 @@ TEST_F(PlayerTest, EquipAndComboSkins) {
 TEST_F(PlayerTest, ChangeSkinPutsOnANewRigWithAFreshRagdollAndRecoloursThePickups) {
   Node* grid = CreateNode("Grid");
   auto* builder = grid->AddComponent<ChallengeLevelManager>();
+  builder->dataManager = &data;  // the pickups find the skin catalogue through the builder
   auto* pickup = CreateNode("Weapon")->AddComponent<WeaponChallenge>();
   auto* adPickup = CreateNode("WeaponAd")->AddComponent<WeaponAdChallenge>();
+  pickup->rend = pickup->node()->AddComponent<SpriteRenderer>();
+  adPickup->rend = adPickup->node()->AddComponent<SpriteRenderer>();
   builder->allWeaponChallenges.push_back(pickup);
   builder->allWeaponAdChallenges.push_back(adPickup);
   hero->SetUp(5, 5);
@@ -276,8 +281,8 @@ TEST_F(PlayerTest, ChangeSkinPutsOnANewRigWithAFreshRagdollAndRecoloursThePickup
   EXPECT_EQ(Rig().sharedData(), skins->skinAsset[3]);
   EXPECT_EQ(Rig().skinName(), "sword");  // the weapon is put back on the new rig
   EXPECT_EQ(hero->strengthColor(), kOcean);
-  EXPECT_EQ(pickup->colorSkinId, 3);
-  EXPECT_EQ(adPickup->colorSkinId, 3);
+  EXPECT_EQ(pickup->rend->color, kOcean);
+  EXPECT_EQ(adPickup->rend->color, kOcean);
   ASSERT_NE(hero->ragdoll.get(), old);
   EXPECT_FALSE(old->enabled());
   EXPECT_TRUE(hero->ragdoll->enabled());

@@ -6,9 +6,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/skeleton/SkeletonComponents.h"
 #include "game/actors/BossChallenge.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/actors/OccupantTemplates.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -45,6 +48,21 @@ ChallengeLevelScriptable MakeLevel(int x, int y, int startRow = 0, int startColu
   return l;
 }
 
+// The authored rigs, loaded once, for the tests that look at what the actors play.
+const OccupantArt* Art() {
+  static std::optional<OccupantArt> art = [] {
+    std::vector<std::string> errors;
+    auto a = LoadOccupantArt(std::string(TB_SOURCE_DIR) + "/assets", errors);
+    for (auto& e : errors) ADD_FAILURE() << e;
+    return a;
+  }();
+  return art ? &*art : nullptr;
+}
+
+std::string Playing(const Ref<SkeletonAnimation>& rig) {
+  return rig && rig->skeleton() ? rig->skeleton()->currentAnimation() : "";
+}
+
 class GridTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +70,12 @@ class GridTest : public ::testing::Test {
     SceneManager::Register("Battle", [](Scene&) {});
     ASSERT_TRUE(SceneManager::LoadSceneNow("Battle"));
     data = std::make_unique<DataManager>(store);
-    builder = BattleTemplates::CreateBattle(3, 2);
+    if (withArt) {
+      auto* cfg = CreateNode("AnimConfig")->AddComponent<AnimConfig>();
+      cfg->girlIdle = {"idle", 0};
+      cfg->girlHelp = {"help", 0};
+    }
+    builder = BattleTemplates::CreateBattle(3, 2, withArt ? Art() : nullptr);
     builder->dataManager = data.get();
     record().listBodyUnlocked = {false, true, false};
     ctrl = ChallengeCoreGameManager::instance;
@@ -67,6 +90,7 @@ class GridTest : public ::testing::Test {
   std::unique_ptr<DataManager> data;
   ChallengeLevelManager* builder = nullptr;
   ChallengeCoreGameManager* ctrl = nullptr;
+  bool withArt = false;
 };
 
 TEST_F(GridTest, ThreeByTwoMakesSeventeenWallsTenOfThemEdges) {
@@ -216,22 +240,23 @@ TEST_F(GridTest, OccupantsByKind) {
     const char* templateName;  // empty: nothing placed
     OppositeType placed;
     bool counted, fights;
+    const char* shown;  // the number's text; null: the kind shows none and keeps strength 0
   };
   const Case cases[] = {
-      {{OppositeType::STICK, 4, 3}, "Stick", OppositeType::STICK, true, true},
-      {{OppositeType::MONSTER, 2, 9}, "Monster 2", OppositeType::MONSTER, true, true},
-      {{OppositeType::OBSTACLE, 0, 2}, "Obstacle", OppositeType::OBSTACLE, false, false},
-      {{OppositeType::WEAPON, 3, 1}, "Weapon", OppositeType::WEAPON, false, false},
-      {{OppositeType::DIAMOND, 0, 0}, "Diamond", OppositeType::DIAMOND, false, false},
-      {{OppositeType::GIRL, 0, 4}, "Girl", OppositeType::GIRL, true, false},
-      {{OppositeType::TREASURE, 0, 4}, "Treasure", OppositeType::TREASURE, true, false},
-      {{OppositeType::ITEM, 1, 2}, "Item", OppositeType::ITEM, false, false},
-      {{OppositeType::KEY, 0, 1}, "", OppositeType::KEY, false, false},
-      {{OppositeType::DOOR, 0, 1}, "", OppositeType::DOOR, false, false},
-      {{static_cast<OppositeType>(13), 0, 1}, "", OppositeType::KEY, false, false},
-      {{OppositeType::WEAPON_AD, 2, 1}, "WeaponAd", OppositeType::WEAPON_AD, false, false},
-      {{OppositeType::DIV_OBS, 0, 2}, "DivObstacle", OppositeType::DIV_OBS, false, false},
-      {{OppositeType::STICK_SKIN, 0, 6}, "StickSkin", OppositeType::STICK_SKIN, false, false},
+      {{OppositeType::STICK, 4, 3}, "Stick", OppositeType::STICK, true, true, "3"},
+      {{OppositeType::MONSTER, 2, 9}, "Monster 2", OppositeType::MONSTER, true, true, "9"},
+      {{OppositeType::OBSTACLE, 0, 2}, "Obstacle", OppositeType::OBSTACLE, false, false, "-2"},
+      {{OppositeType::WEAPON, 3, 1}, "Weapon", OppositeType::WEAPON, false, false, "1"},
+      {{OppositeType::DIAMOND, 0, 0}, "Diamond", OppositeType::DIAMOND, false, false, nullptr},
+      {{OppositeType::GIRL, 0, 4}, "Girl", OppositeType::GIRL, true, false, nullptr},
+      {{OppositeType::TREASURE, 0, 4}, "Treasure", OppositeType::TREASURE, true, false, "4"},
+      {{OppositeType::ITEM, 1, 2}, "Item", OppositeType::ITEM, false, false, "x2"},
+      {{OppositeType::KEY, 0, 1}, "", OppositeType::KEY, false, false, nullptr},
+      {{OppositeType::DOOR, 0, 1}, "", OppositeType::DOOR, false, false, nullptr},
+      {{static_cast<OppositeType>(13), 0, 1}, "", OppositeType::KEY, false, false, nullptr},
+      {{OppositeType::WEAPON_AD, 2, 1}, "WeaponAd", OppositeType::WEAPON_AD, false, false, "1"},
+      {{OppositeType::DIV_OBS, 0, 2}, "DivObstacle", OppositeType::DIV_OBS, false, false, "1/2"},
+      {{OppositeType::STICK_SKIN, 0, 6}, "StickSkin", OppositeType::STICK_SKIN, false, false, "6"},
   };
   const int n = static_cast<int>(std::size(cases));
   ChallengeLevelScriptable l = MakeLevel(n + 1, 1);
@@ -254,9 +279,12 @@ TEST_F(GridTest, OccupantsByKind) {
     EXPECT_EQ(e->node()->parent(), f.node());
     EXPECT_EQ(e->enemyType, k.placed);
     EXPECT_EQ(e->currentFloor.get(), &f);
-    EXPECT_EQ(e->strength, k.entry.strength);
+    EXPECT_EQ(e->strength, k.shown ? k.entry.strength : 0);
     EXPECT_EQ(e->enemyId, k.entry.enemyId);
-    EXPECT_EQ(e->strengthText, std::to_string(k.entry.strength));
+    ASSERT_EQ(static_cast<bool>(e->strengthText), k.shown != nullptr);
+    if (k.shown) {
+      EXPECT_EQ(e->strengthText->text, k.shown);
+    }
     ExpectNear(e->node()->localPosition(), {BattleTemplates::OccupantRight, BattleTemplates::OccupantUp, 1});
     const float scale = (k.placed == OppositeType::GIRL || k.placed == OppositeType::TREASURE) ? 1.5f : 1.0f;
     EXPECT_NEAR(e->node()->localScale().x, scale, kEps);
@@ -277,9 +305,12 @@ TEST_F(GridTest, OccupantsByKind) {
   EXPECT_EQ(builder->allWeaponChallenges[0]->weaponId, 3);
   EXPECT_EQ(builder->stickSkinIds, std::vector<int>{0});
 
+  const Color lime = Color::Hex(0x8AC926);
+  data->bodyData.skinDatas = {{0, "body_00", 0, PaymentMethod::Coin, Color::White(), "Stick"},
+                              {2, "body_02", 0, PaymentMethod::Coin, lime, "Lime"}};
   builder->ChangeColor(2);
-  EXPECT_EQ(builder->allWeaponChallenges[0]->colorSkinId, 2);
-  EXPECT_EQ(builder->allWeaponAdChallenges[0]->colorSkinId, 2);
+  EXPECT_EQ(builder->allWeaponChallenges[0]->rend->color, lime);
+  EXPECT_EQ(builder->allWeaponAdChallenges[0]->rend->color, lime);
 }
 
 TEST_F(GridTest, OwnedBodySkinBecomesAnAdWeaponWithTheSameNumbers) {
@@ -398,6 +429,7 @@ TEST_F(GridTest, RoofGoalsAndTheOpeningPosition) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.goal));
+    withArt = true;
     SetUp();
     ChallengeLevelScriptable l = MakeLevel(3, 2);
     l.challengeType = k.goal;
@@ -432,20 +464,19 @@ TEST_F(GridTest, RoofGoalsAndTheOpeningPosition) {
         ASSERT_TRUE(builder->rainbowBoss && builder->helpGirl);
         ExpectNear(builder->rainbowBoss->node()->localPosition(), {0.6f, 0.012f, 1});
         ExpectNear(builder->helpGirl->node()->localPosition(), {0.9f, 0, 1});
-        EXPECT_EQ(builder->helpGirl->helpCalls, 1);
+        EXPECT_EQ(Playing(builder->helpGirl->girlSkeleton), "help");
         ASSERT_EQ(ctrl->allFightEnemies.size(), 1u);
         ExpectNear(hero->node()->localPosition(), {0.1f, 0, 0});
         break;
       case ChallengeType::RESCUE_THE_GIRL:
         ASSERT_TRUE(builder->finalGirl);
         ExpectNear(builder->finalGirl->node()->localPosition(), {0.7f, 0, 1});
-        EXPECT_EQ(builder->finalGirl->idleCalls, 1);
+        EXPECT_EQ(Playing(builder->finalGirl->girlSkeleton), "idle");
         ExpectNear(hero->node()->localPosition(), {0.3f, 0, 0});
         break;
       case ChallengeType::CLAIM_THE_DIAMOND:
         ASSERT_TRUE(builder->finalDiamond);
         ExpectNear(builder->finalDiamond->node()->localPosition(), {0.8f, 0, 1});
-        EXPECT_EQ(builder->finalDiamond->idleCalls, 1);
         break;
       default:
         EXPECT_EQ(roof->childCount(), 0u);

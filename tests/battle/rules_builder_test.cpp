@@ -40,7 +40,7 @@ TEST(RulesBuilderTest, ModelMatchesTheBuiltScene) {
 
   ChallengeLevelScriptable l = Level(
       6, 1, 2,
-      {{S(2), Obs(1), Gem(), Skin(3, 1)}, {M(4), Div(2), S(9), Skin(3, 2)}, {Item(2), Wpn(3, 1), AdWpn(5, 1), Chest()}},
+      {{S(2), Obs(1), Gem(), fixtures::Skin(3, 1)}, {M(4), Div(2), S(9), fixtures::Skin(3, 2)}, {Item(2), Wpn(3, 1), AdWpn(5, 1), Chest()}},
       ChallengeType::FIND_THE_TREASURE);
   l.blockedFloor = {5};
   builder->InitLevelMainGame(l);
