@@ -121,9 +121,14 @@ TEST_F(LevelsCli, MalformedUnwinnableAndUnrewardedLevelsFailWithTheirReason) {
   const std::string tooFew = Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0}])");
   const std::string tooStrong = Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
       {"oppositeType": 0, "enemyId": 0, "strength": 3}])");
-  MakeContent(
-      {{"good.json", good}, {"bad_monster.json", badMonster}, {"too_few.json", tooFew}, {"too_strong.json", tooStrong}},
-      0);
+  const std::string unknownKind = Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
+      {"oppositeType": 13, "enemyId": 0, "strength": 2}])");
+  MakeContent({{"good.json", good},
+               {"bad_monster.json", badMonster},
+               {"too_few.json", tooFew},
+               {"too_strong.json", tooStrong},
+               {"unknown_kind.json", unknownKind}},
+              0);
   const RunResult r = RunTb("levels check " + dir.string() + " --samples 20");
   EXPECT_NE(r.status, 0) << r.out;
   const char* expected[] = {
@@ -131,8 +136,10 @@ TEST_F(LevelsCli, MalformedUnwinnableAndUnrewardedLevelsFailWithTheirReason) {
       "main 001 bad_monster.json: FAIL: /allEnemies/1/enemyId: 5 is out of range (3 monster templates)\n",
       "main 002 too_few.json: FAIL: /allEnemies: expected at least 2 entries (2 x 1 cells), found 1\n",
       "main 003 too_strong.json: FAIL: unwinnable: every tap sequence loses or gets stuck\n",
+      "main 004 unknown_kind.json: FAIL: /allEnemies/1/oppositeType: unknown kind 13 (0 to 12; KEY 8 or DOOR 9 leave "
+      "a cell empty)\n",
       "rewards.json: /allCHallengeRewards: no row for challenge level 0",
-      "4 main levels, 1 challenge levels, 4 failing",
+      "5 main levels, 1 challenge levels, 5 failing",
   };
   for (const char* e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
 

@@ -72,6 +72,14 @@ LevelLimits LevelLimitsFor(const std::string& assetsDir, std::vector<std::string
 void CheckLevel(LevelReport& r, const LevelCheckOptions& options) {
   if (!r.level) return;
   const ChallengeLevelScriptable& l = *r.level;
+  // The game leaves a cell with an unknown kind empty; in authored data it is a slip.
+  for (size_t k = 0; k < l.allEnemies.size(); ++k)
+    if (static_cast<int>(l.allEnemies[k].oppositeType) > static_cast<int>(OppositeType::STICK_SKIN))
+      r.errors.push_back(
+          fmt::format("/allEnemies/{}/oppositeType: unknown kind {} (0 to 12; KEY 8 or DOOR 9 leave a "
+                      "cell empty)",
+                      k, static_cast<int>(l.allEnemies[k].oppositeType)));
+  if (!r.errors.empty()) return;
   std::string error;
   auto model = BuildGridModel(l, {}, &error);
   if (!model) {
