@@ -1,6 +1,7 @@
 #include "game/scenes/Scenes.h"
 
 #include "engine/core/Scene.h"
+#include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
 
@@ -13,6 +14,7 @@ void RegisterGameScenes() {
   SceneManager::Register("Loading", BuildLoadingScene);
   SceneManager::Register("Sandbox", BuildSandboxScene);
   SceneManager::Register("Battle", BuildBattleScene);
+  SceneManager::Register("ActorGallery", BuildActorGalleryScene);
 }
 
 std::string FirstSceneName() { return "Loading"; }

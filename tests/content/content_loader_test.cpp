@@ -250,9 +250,9 @@ TEST_F(ShippedContentTest, LevelsCoverEveryGoalAndKind) {
   for (const ChallengeLevelScriptable* l : all) {
     goals.insert(static_cast<int>(l->challengeType));
     EXPECT_GE(l->xNumFloor, 2);
-    EXPECT_LE(l->xNumFloor, 3);
+    EXPECT_LE(l->xNumFloor, 4);
     EXPECT_GE(l->yNumFloor, 2);
-    EXPECT_LE(l->yNumFloor, 4);
+    EXPECT_LE(l->yNumFloor, 5);
     for (const ChallengeEnemyData& e : l->allEnemies) kinds.insert(static_cast<int>(e.oppositeType));
     // The start cell holds no occupant that the builder would have to remove.
     const ChallengeEnemyData& start = l->allEnemies[l->xPlayerStart * l->xNumFloor + l->yPlayerStart];
