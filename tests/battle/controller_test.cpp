@@ -161,7 +161,7 @@ TEST_F(ControllerTest, HintsLeadToOccupantsAndAHintedTapHandsTheCameraBackToTheH
   Build(SmallLevel());
   StartLoop();
   EXPECT_TRUE(cam->isStart);
-  EXPECT_FALSE(cam->isFollowTarget);  // the player pans while choosing
+  EXPECT_FALSE(cam->isFollowTarget);               // the player pans while choosing
   EXPECT_TRUE(cell(0, 0).rightWall->isRecommend);  // the stick's wall
   EXPECT_FALSE(cell(0, 0).upWall->isRecommend);    // an empty cell
 
@@ -263,10 +263,11 @@ TEST_F(ControllerTest, SecondTutorialLevelKeepsTheCameraLockedAfterItsSteps) {
 // ------------------------------------------------------------------ openings
 
 TEST_F(ControllerTest, MainGameOpeningSendsTheCheckPointOnceAndHandsOverToTheLoop) {
-  ChallengeLevelScriptable l = Level(5, 0, 0, {{E(), S(3), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()}});
+  ChallengeLevelScriptable l = Level(5, 0, 0,
+                                     {{E(), S(3), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()}});
   builder->challengeLevels = {l};
   builder->InitLevelMainGame(l);
   ASSERT_TRUE(builder->isBuilt);
@@ -300,9 +301,12 @@ TEST_F(ControllerTest, MainGameWinsAdvanceTheLevelWithCheckPointsAtTheRightLevel
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {0, {"check_point_end_01", "level_complete"}},   {4, {"check_point_end_05", "level_complete"}},
-      {9, {"check_point_end_10", "level_complete"}},   {10, {"level_complete"}},
-      {11, {"level_complete"}},                        {14, {"check_point_end_15", "level_complete"}},
+      {0, {"check_point_end_01", "level_complete"}},
+      {4, {"check_point_end_05", "level_complete"}},
+      {9, {"check_point_end_10", "level_complete"}},
+      {10, {"level_complete"}},
+      {11, {"level_complete"}},
+      {14, {"check_point_end_15", "level_complete"}},
   };
   Build(Level(5, 0, 0, {{E(), S(3)}}, ChallengeType::RESCUE_THE_GIRL));
   builder->challengeLevels.assign(40, builder->currentChallengeLevel);
@@ -392,8 +396,7 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
   record().level = 7;
   record().challengeLevel = 4;
   ctrl->WinChallenge();
-  EXPECT_EQ(AnalyticsNames(),
-            (std::vector<std::string>{"check_point_end_challenge_05", "level_complete_challenge"}));
+  EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"check_point_end_challenge_05", "level_complete_challenge"}));
   EXPECT_EQ(record().challengeLevelTargetType, ChallengeType::FIND_THE_TREASURE);
   EXPECT_EQ(Events("outcome").at(0)["mode"], "challenge");
   EXPECT_EQ(Events("outcome").at(0)["level"], 5);
