@@ -7,6 +7,7 @@
 #include "game/actors/ActorServices.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/foundation/DataManager.h"
@@ -15,12 +16,16 @@
 
 namespace tb::encounter {
 
-ChallengePlayer* Hero() { return ChallengePlayer::Exists() ? ChallengePlayer::instance : nullptr; }
+ChallengePlayer* Hero() {
+  if (ChallengeLevelManager* b = Builder(); b && b->player) return b->player.get();
+  return ChallengePlayer::Exists() ? ChallengePlayer::instance : nullptr;
+}
 
 ChallengeLevelManager* Builder() { return ChallengeLevelManager::Exists() ? ChallengeLevelManager::instance : nullptr; }
 
 Data* Record() {
-  DataManager* dm = ActorServices::Data();
+  DataManager* dm = ChallengeCoreGameManager::Exists() ? ChallengeCoreGameManager::instance->dataManager : nullptr;
+  if (!dm) dm = ActorServices::Data();
   return dm && dm->dataSaved ? &*dm->dataSaved : nullptr;
 }
 

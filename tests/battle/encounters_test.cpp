@@ -13,6 +13,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "game/actors/AttackAnimations.h"
 #include "game/actors/BossChallenge.h"
 #include "game/actors/ChallengeEnemy.h"
@@ -22,6 +24,7 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
+#include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
 #include "tests/battle/RulesFixtures.h"
 #include "tests/foundation/TestSupport.h"
@@ -62,6 +65,7 @@ class EncountersTest : public ::testing::Test {
     ctrl->dataManager = data.get();
   }
   void TearDown() override {
+    Engine::hooks().beginFrame = nullptr;
     Trace::KeepInMemory(false);
     Trace::ClearKept();
     Engine::Reset();
@@ -284,6 +288,99 @@ TEST_F(EncountersTest, WallBetweenTwoEmptyCellsOnlyOpensThemAndLeavesBothWallLis
   EXPECT_EQ(hero->node()->position().x, at.x);
   EXPECT_EQ(hero->currentFloor.get(), &start);
   EXPECT_TRUE(Events("encounter").empty());
+}
+
+TEST_F(EncountersTest, MonsterStrikesFirstKnocksTheHeroBackThenLosesToHim) {
+  Build(Row(10, {M(5), S(100)}));
+  auto* monster = dynamic_cast<MonsterChallenge*>(cell(0, 1).enemy.get());
+  ASSERT_NE(monster, nullptr);
+  monster->attackAnimData = Attack("bite", {0.1f, 0.1f, 0.1f}, 0.5f, 0.5f);
+  const float standX = cell(0, 1).node()->position().x + ctrl->xFloorOffset;
+  float minX = 1e9f;
+  int strengthAtKnockBack = -1;
+  Tap(cell(0, 1).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] {
+    const float x = hero->node()->position().x;
+    if (!Events("encounter").empty() && x < minX) {
+      minX = x;
+      strengthAtKnockBack = hero->strength;
+    }
+    return Settled();
+  }));
+  EXPECT_NEAR(minX, standX - 0.5f, 1e-3f);
+  EXPECT_EQ(strengthAtKnockBack, 10);  // the hero's own attack comes after the knock-back
+  EXPECT_EQ(hero->strength, 15);
+  EXPECT_NEAR(hero->node()->position().x, standX, 1e-3f);  // and he jumps back
+  EXPECT_FALSE(cell(0, 1).enemy);
+}
+
+TEST_F(EncountersTest, GoalTargetsWinOnTheRoofOrWhereTheyStand) {
+  struct Case {
+    const char* name;
+    ChallengeLevelScriptable level;
+    bool onRoof;
+  };
+  const Case cases[] = {
+      {"roof treasure", Row(5, {Item(1)}, ChallengeType::FIND_THE_TREASURE), true},
+      {"roof girl", Row(5, {Item(1)}, ChallengeType::RESCUE_THE_GIRL), true},
+      {"roof diamond", Row(5, {Item(1)}, ChallengeType::CLAIM_THE_DIAMOND), true},
+      {"grid girl before the rest", Row(5, {Girl(), S(100)}, ChallengeType::RESCUE_THE_GIRL), false},
+      {"grid treasure before the rest", Row(5, {Chest(), S(100)}, ChallengeType::FIND_THE_TREASURE), false},
+      {"all enemies gone", Row(5, {Item(1)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Build(c.level);
+    Tap(cell(0, 1).leftWall.get());
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(ctrl->outcome(), "win");
+    EXPECT_EQ(hero->node()->parent() == builder->floorAboveAll.get(), c.onRoof);
+  }
+}
+
+TEST_F(EncountersTest, LeftOccupantBehindAnEmptyRightCellIsReachedByATurnAndAHop) {
+  builder->InitLevelMainGame(Level(5, 0, 1, {{S(2), E(), S(100)}}));
+  ASSERT_TRUE(builder->isBuilt);
+  hero = builder->player.get();
+  Frame();
+  bool facedLeft = false;
+  Tap(cell(0, 1).leftWall.get());
+  EXPECT_EQ(hero->currentFloor.get(), &cell(0, 0));  // taken at once
+  ASSERT_TRUE(RunUntil([&] {
+    facedLeft = facedLeft || hero->node()->localEulerAngles().y > 90;
+    return Settled();
+  }));
+  EXPECT_TRUE(facedLeft);
+  EXPECT_LT(hero->node()->localEulerAngles().y, 1);
+  EXPECT_EQ(hero->strength, 7);
+  EXPECT_NEAR(hero->node()->position().x, cell(0, 0).node()->position().x + ctrl->xFloorOffset, 1e-3f);
+}
+
+TEST_F(EncountersTest, TheInputLoopTakesTheNextTapAfterAWonDuel) {
+  // Headless frames read queued input only through the platform's frame hook.
+  Input::Reset();
+  Screen::SetSize(540, 960);
+  Engine::hooks().beginFrame = [] { Input::BeginFrame(); };
+  Build(Row(11, {S(10), S(5)}));
+  ctrl->canEraseWall = true;
+  ctrl->StartFollowPlayer();  // the opening is over: the loop reads taps
+  OrthoCamera* cam = OrthoCamera::Main();
+  ASSERT_NE(cam, nullptr);
+  auto press = [&](ChallengeWall* wall) {
+    const Vec3 p = cam->WorldToScreenPoint(wall->node()->position());
+    EXPECT_EQ(ctrl->WallAt({p.x, p.y}), wall) << p.x << "," << p.y;
+    Input::Enqueue(InputEvent::Press({p.x, p.y}));
+    Input::Enqueue(InputEvent::Release({p.x, p.y}));
+  };
+  ASSERT_TRUE(RunUntil([&] { return ctrl->acceptsTap(); }));
+  press(cell(0, 1).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] { return Events("tap").size() == 1 && Settled(); }));
+  press(cell(0, 2).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(Events("tap").size(), 2u);
+  EXPECT_EQ(Events("encounter").size(), 2u);
+  EXPECT_EQ(hero->strength, 26);
 }
 
 }  // namespace
