@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "engine/audio/AudioDevice.h"
@@ -133,9 +134,11 @@ int Play(const Options& o) {
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
+  // A window run opens it after the first frame: the driver's probing must not delay the window.
   AudioOptions audioOptions;
-  audioOptions.mode = o.headless ? AudioMode::Silent : AudioMode::Device;
+  audioOptions.mode = AudioMode::Silent;
   AudioDevice audio(audioOptions);
+  bool audioPending = !o.headless;
   Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
   if (!o.headless) Haptics::Open();
@@ -215,6 +218,10 @@ int Play(const Options& o) {
       break;
     }
     if (o.frames && Time::frameCount() >= *o.frames) break;
+    if (audioPending) {
+      audioPending = false;
+      audio.OpenDevice();
+    }
     if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
     if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
       spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
@@ -254,6 +261,7 @@ int RunApp(int argc, char** argv) {
   if (!parsed.options) return parsed.exitCode;
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
+  if (o.command == "levels") return RunLevels(o);
   const int code = Play(o);
   SDL_Quit();
   return code;

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/core/Clock.h"
+#include "app/LevelsTool.h"
 #include "engine/storage/DataDir.h"
 
 namespace tb {
@@ -52,6 +53,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   auto* del = prefs->add_subcommand("delete", "Remove KEY");
   del->add_option("KEY", key)->required();
   auto* list = prefs->add_subcommand("list", "Print every key and value");
+  LevelsCommand levels = AddLevelsCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -104,6 +106,7 @@ ParseResult ParseOptions(int argc, char** argv) {
     if (del->parsed()) o.action = "delete", o.args = {key};
     if (list->parsed()) o.action = "list";
   }
+  ReadLevelsCommand(levels, o);
   return {o, 0};
 }
 

@@ -1,6 +1,7 @@
 // Builds and software-renders a battle-sized scene (300 objects: shapes and
 // numbers) at 540 x 960, the headless path tests and bots take. Also: the
-// developer sandbox's whole frame without raster, and 20 rigs posed and drawn.
+// developer sandbox's whole frame without raster, 20 rigs posed and drawn, and
+// a battle's 30 real actors animating and drawn without raster.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,6 +21,11 @@
 #include "engine/skeleton/SkeletonRenderer.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
+#include "game/actors/ChallengeEnemy.h"
+#include "game/actors/ChallengePlayer.h"
+#include "game/battle/ChallengeLevelManager.h"
+#include "game/battle/OrthoCamera.h"
+#include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -207,6 +213,76 @@ void BM_PoseAndDraw20Rigs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 20);
 }
 BENCHMARK(BM_PoseAndDraw20Rigs)->Unit(benchmark::kMicrosecond);
+
+// A full battle: the hero and 29 occupants of mixed kinds copied from the
+// battle's own templates into a 5 x 6 tower, every rig animating. One frame is
+// every component's update (rigs advanced and posed, tweens, particles) and the
+// world draw list; no raster. Goal: under 2 ms.
+void BM_Battle30ActorsNoRaster(benchmark::State& state) {
+  Engine::Reset();
+  Random::SetRunSeed(5);
+  Screen::SetSize(540, 960);
+  SceneManager::Register("BenchBattle", [](Scene&) {});
+  if (!SceneManager::LoadSceneNow("BenchBattle")) {
+    state.SkipWithError("no scene");
+    return;
+  }
+  Scene* scene = SceneManager::active();
+  std::vector<std::string> errors;
+  ChallengeLevelManager* b = BuildBattleCast(errors);
+  if (!errors.empty()) {
+    state.SkipWithError(errors.front().c_str());
+    Engine::Reset();
+    return;
+  }
+  constexpr float kCell = 1.425f;
+  int cell = 0;
+  auto place = [&](const auto& templ) {
+    auto* a = Instantiate(templ, nullptr);
+    a->node()->SetPosition({(cell % 5 - 2.0f) * kCell, (cell / 5 - 3.0f) * kCell, 0});
+    ++cell;
+    return a;
+  };
+  place(*b->playerTemplate)->SetUp(30, 30);
+  const int weapons[] = {0, 1, 2, 3, 4, 5, 6, 8};
+  for (int i = 0; i < 8; ++i) {
+    auto* s = dynamic_cast<StickChallenge*>(place(*b->stickTemplate));
+    if (!s) break;
+    s->Setup(5 + i, weapons[i]);
+    // Half of them fight on a loop, so both the idles and the attacks are posed.
+    if (i % 2 && AttackAnimManager::Exists())
+      ActorServices::SetAnimation(s->enemySkeleton.get(),
+                                  AttackAnimManager::instance->GetAttackAnimData(s->weaponData, 0).anim, true);
+  }
+  for (int i = 0; i < 6; ++i) place(*b->monsterTemplates[i % 3])->Setup(10 + i, i % 3);
+  for (int i = 0; i < 2; ++i) {
+    place(*b->girlTemplate)->Setup(0, 0);
+    place(*b->treasureTemplate)->Setup(40, 0);
+    place(*b->diamondTemplate)->Setup(0, 0);
+    place(*b->weaponTemplate)->Setup(10, 1 + i);
+    place(*b->weaponAdTemplate)->Setup(20, 6 + i);
+    place(*b->obsTemplate)->Setup(5, 0);
+  }
+  place(*b->stickSkinTemplate)->Setup(15, 1);
+  place(*b->divObsTemplate)->Setup(2, 0);
+  place(*b->itemTemplate)->Setup(2, 0);
+  if (OrthoCamera* cam = OrthoCamera::Main()) cam->orthographicSize = 6;
+  RenderWorld& world = scene->Service<RenderWorld>();
+  world.camera.SetViewport(540, 960);
+  for (int i = 0; i < 60; ++i) Engine::Frame(1.0f / 60);  // glyphs cached, equip dances over
+  size_t triangles = 0;
+  for (auto _ : state) {
+    Engine::Frame(1.0f / 60);
+    world.Build(*scene);
+    triangles = world.list.triangleCount();
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.counters["actors"] = cell;
+  state.counters["triangles"] = static_cast<double>(triangles);
+  Random::ClearRunSeed();
+  Engine::Reset();
+}
+BENCHMARK(BM_Battle30ActorsNoRaster)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tb

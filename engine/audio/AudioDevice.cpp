@@ -10,13 +10,18 @@ AudioDevice* g_current = nullptr;
 
 AudioDevice* AudioDevice::current() { return g_current; }
 
-AudioDevice::AudioDevice(AudioOptions options) : mixer_(std::make_shared<Mixer>(options.voices, options.sampleRate)) {
+AudioDevice::AudioDevice(AudioOptions options)
+    : options_(options), mixer_(std::make_shared<Mixer>(options.voices, options.sampleRate)) {
   g_current = this;
-  if (options.mode != AudioMode::Device) return;
+  if (options.mode == AudioMode::Device) OpenDevice();
+}
 
+bool AudioDevice::OpenDevice() {
+  if (device_) return true;
+  const AudioOptions& options = options_;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     spdlog::warn("audio: cannot start SDL audio ({}); running silent", SDL_GetError());
-    return;
+    return false;
   }
   SDL_AudioSpec want{};
   want.freq = options.sampleRate;
@@ -31,10 +36,11 @@ AudioDevice::AudioDevice(AudioOptions options) : mixer_(std::make_shared<Mixer>(
   if (device_ == 0) {
     spdlog::warn("audio: cannot open an audio device ({}); running silent", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+    return false;
   }
   spdlog::info("audio: device open on {} at {} Hz, {} frames", SDL_GetCurrentAudioDriver(), got.freq, got.samples);
   SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 AudioDevice::~AudioDevice() {

@@ -39,6 +39,9 @@ class AudioDevice {
   /// Shared so that sources can outlive the device safely.
   const std::shared_ptr<Mixer>& sharedMixer() const { return mixer_; }
 
+  /// Opens the SDL device now (a device made Silent can open later, e.g. after the
+  /// first frame, so the window shows without waiting for the audio driver).
+  bool OpenDevice();
   /// Once per frame with the unscaled frame time; in Silent mode it advances the voices.
   void Update(float unscaledDeltaTime);
   /// Pauses or resumes the device output (app going to background).
@@ -52,6 +55,7 @@ class AudioDevice {
  private:
   static void Callback(void* user, unsigned char* stream, int len);
 
+  AudioOptions options_;
   std::shared_ptr<Mixer> mixer_;
   uint32_t device_ = 0;  // SDL_AudioDeviceID
   double pendingFrames_ = 0.0;

@@ -49,17 +49,35 @@ float RigHeight(const std::shared_ptr<const SkeletonData>& data) {
   return top > 0 ? top : 1;
 }
 
+// Width of the setup pose, bone tips included; a sprawling rig is fitted by this instead of its height.
+float RigWidth(const std::shared_ptr<const SkeletonData>& data) {
+  Skeleton s(data);
+  s.SetToSetupPose();
+  s.UpdateWorldTransform();
+  float lo = 0, hi = 0;
+  for (size_t i = 0; i < s.boneCount(); ++i) {
+    const Bone& b = s.bone(static_cast<int>(i));
+    const float len = data->bones[i].length;
+    lo = std::min({lo, b.world.Translation().x, b.world.Apply({len, 0}).x});
+    hi = std::max({hi, b.world.Translation().x, b.world.Apply({len, 0}).x});
+  }
+  return hi > lo ? hi - lo : 1;
+}
+
 AudioSource* AddAudio(Node* n) { return n->AddComponent<AudioSource>(); }
 
 // A rig on its own child node, so the occupant keeps unit scale and the rig's units stay the rig's.
+// `maxWidth` (when positive) keeps a wide rig inside its cell.
 SkeletonAnimation* AddRig(Node* parent, const std::shared_ptr<const SkeletonData>& rig, float height,
-                          const std::string& ragdollBone, float rootMass, SkeletonRagdoll2D** ragdollOut) {
+                          const std::string& ragdollBone, float rootMass, SkeletonRagdoll2D** ragdollOut,
+                          float maxWidth = 0) {
   Node* n = CreateNode("Rig", parent);
   auto* anim = n->AddComponent<SkeletonAnimation>();
   n->AddComponent<SkeletonRenderer>();
   if (rig) {
     anim->skeletonData = rig;
-    const float k = height / RigHeight(rig);
+    float k = height / RigHeight(rig);
+    if (maxWidth > 0) k = std::min(k, maxWidth / RigWidth(rig));
     n->SetLocalScale({k, k, 1});
   } else {
     n->SetLocalScale({0.25f, 0.25f, 1});
@@ -282,8 +300,8 @@ MonsterChallenge* OccupantTemplates::MakeMonster(const std::string& name, Node* 
                                                  const OccupantArt::Creature* art) {
   auto* e = Occupant<MonsterChallenge>(name, root);
   SkeletonRagdoll2D* ragdoll = nullptr;
-  e->monsterSekeleton =
-      AddRig(e->node(), art ? art->rig : nullptr, kMonsterHeight, art ? art->art.ragdollBone : "body", 25, &ragdoll);
+  e->monsterSekeleton = AddRig(e->node(), art ? art->rig : nullptr, kMonsterHeight, art ? art->art.ragdollBone : "body",
+                               25, &ragdoll, kMonsterWidth);
   e->ragdoll = ragdoll;
   if (art) {
     e->idleAnim = art->art.idleAnim;

@@ -48,6 +48,7 @@ struct OccupantTemplates {
   // World sizes inside a 1.425-unit cell.
   static constexpr float kStickHeight = 1.0f;
   static constexpr float kMonsterHeight = 0.95f;
+  static constexpr float kMonsterWidth = 1.2f;  // bone span; the drawn shapes reach a little past it
   static constexpr float kGirlHeight = 0.75f;  // the builder shows her at 1.5 times
   static constexpr float kBossHeight = 1.55f;  // the roof shows the boss at X times
 

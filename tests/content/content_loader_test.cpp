@@ -1,3 +1,4 @@
+#include "game/content/Assets.h"
 #include "game/content/ContentLoader.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,9 @@ TEST(ContentLoaderTest, MissingFilesAreReportedByPath) {
 // The shipped content: it loads cleanly and covers what the game needs.
 class ShippedContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kLimits); }
+  static void SetUpTestSuite() {
+    result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kGameLevelLimits);
+  }
   static inline ContentResult result_;
   const GameContent& c() const { return result_.content; }
 };
@@ -250,9 +253,9 @@ TEST_F(ShippedContentTest, LevelsCoverEveryGoalAndKind) {
   for (const ChallengeLevelScriptable* l : all) {
     goals.insert(static_cast<int>(l->challengeType));
     EXPECT_GE(l->xNumFloor, 2);
-    EXPECT_LE(l->xNumFloor, 3);
+    EXPECT_LE(l->xNumFloor, 4);
     EXPECT_GE(l->yNumFloor, 2);
-    EXPECT_LE(l->yNumFloor, 4);
+    EXPECT_LE(l->yNumFloor, 5);
     for (const ChallengeEnemyData& e : l->allEnemies) kinds.insert(static_cast<int>(e.oppositeType));
     // The start cell holds no occupant that the builder would have to remove.
     const ChallengeEnemyData& start = l->allEnemies[l->xPlayerStart * l->xNumFloor + l->yPlayerStart];
