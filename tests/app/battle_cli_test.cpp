@@ -90,8 +90,12 @@ TEST_F(BattleCli, AutoplayGetsThroughARoofIntroAndAChallenge) {
 }
 
 TEST_F(BattleCli, ScriptedTapsAreTracedAndALevelFileIsPlayed) {
-  // Level 1 as a file: the stick on the right (wall 3), then the one above (wall 4), then the last.
-  fs::copy_file(fs::path(TB_SOURCE_DIR) / "assets/levels/main/level_001.json", dir / "mine.json");
+  // Sticks of 3 (right), 6 (above) and 10 (above right): wall 3, then wall 4, then wall 6.
+  std::ofstream(dir / "mine.json") << R"({"challengeType": 0, "isCapping": false, "xNumFloor": 2, "yNumFloor": 2,
+    "xPlayerStart": 0, "yPlayerStart": 0, "playerStrength": 4,
+    "allEnemies": [{"oppositeType": 8, "enemyId": 0, "strength": 0}, {"oppositeType": 0, "enemyId": 1, "strength": 3},
+                   {"oppositeType": 0, "enemyId": 0, "strength": 6}, {"oppositeType": 0, "enemyId": 2, "strength": 10}],
+    "blockedFloor": [], "bossData": {"bossId": 0, "bossStrength": 0}, "fallPower": 1.0})";
   const RunResult r = RunTb(Args("--level-file " + (dir / "mine.json").string() + " --taps 3,4,6"));
   ASSERT_EQ(r.status, 0) << r.out;
   const auto taps = Events("tap");
