@@ -127,3 +127,21 @@ TEST_F(BattleCli, BadBattleOptionsExitWithStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BattleCli, ALostDuelEndsTheRunWithATryAgain) {
+  // A stick of 9 against the hero's 4: tapping into it loses the level.
+  std::ofstream(dir / "lose.json") << R"({"challengeType": 0, "isCapping": false, "xNumFloor": 2, "yNumFloor": 1,
+    "xPlayerStart": 0, "yPlayerStart": 0, "playerStrength": 4,
+    "allEnemies": [{"oppositeType": 8, "enemyId": 0, "strength": 0}, {"oppositeType": 0, "enemyId": 0, "strength": 9}],
+    "blockedFloor": [], "bossData": {"bossId": 0, "bossStrength": 0}, "fallPower": 1.0})";
+  const RunResult r = RunTb(Args("--level 3 --level-file " + (dir / "lose.json").string() + " --taps 3"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto outcome = Events("outcome");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0]["result"], "lose");
+  EXPECT_EQ(outcome[0]["level"], 3);
+}
+
+}  // namespace
