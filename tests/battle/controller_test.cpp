@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiEvents.h"
 #include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengePlayer.h"
@@ -419,6 +421,43 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
     EXPECT_EQ(record().challengeLevel, saved);
   }
   EXPECT_EQ(ends, 3);
+}
+
+TEST_F(ControllerTest, WithoutEndScreensABannerShowsAndTheRunReloadsOrEnds) {
+  Build(Level(5, 0, 0, {{E(), S(3)}}));
+  ctrl->isMainGame = true;
+  record().level = 0;
+  const bool headless = Application::isHeadless();
+  Application::SetHeadless(false);
+  ctrl->WinMainGame();
+  Seconds(1.55f);
+  Node* banner = SceneManager::active()->FindNode("ResultBanner");
+  ASSERT_NE(banner, nullptr);
+  Text* text = banner->GetComponentInChildren<Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "LEVEL COMPLETE!");
+  EXPECT_TRUE(SceneManager::pendingLoad().empty());
+  Seconds(2.0f);
+  EXPECT_EQ(SceneManager::active()->FindNode("ResultBanner"), nullptr);  // the battle was loaded again
+  Application::SetHeadless(headless);
+
+  // Headless, the run ends 3 s after the defeat; the banner reads "TRY AGAIN".
+  TearDown();
+  SetUp();
+  Build(Level(5, 0, 0, {{E(), S(3)}}));
+  ctrl->isMainGame = true;
+  ctrl->quitAfterOutcome = true;
+  Application::Reset();
+  ctrl->Lose();
+  Seconds(1.55f);
+  Node* lost = SceneManager::active()->FindNode("ResultBanner");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->GetComponentInChildren<Text>()->text, "TRY AGAIN");
+  EXPECT_FALSE(Application::quitRequested());
+  Seconds(1.5f);
+  ASSERT_TRUE(Application::quitRequested());
+  EXPECT_EQ(*Application::quitRequested(), 0);
+  Application::Reset();
 }
 
 }  // namespace
