@@ -6,8 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "engine/core/Clock.h"
 #include "app/LevelsTool.h"
+#include "engine/core/Clock.h"
 #include "engine/storage/DataDir.h"
 
 namespace tb {
@@ -31,7 +31,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.add_option("--assets", o.assets, "Content folder (default: the one shipped with the game)")
       ->check(CLI::ExistingDirectory);
   app.add_option("--level", o.level, "Play main-game level N (1-based)")->check(CLI::Range(1, 1000000));
-  app.add_option("--level-file", o.levelFile, "Play the level definition in FILE as a main-game level")
+  app.add_option("--level-file", o.levelFile,
+                 "Play the level definition in FILE as the main-game level (the saved one, or --level N)")
       ->check(CLI::ExistingFile);
   app.add_option("--challenge", o.challenge, "Play challenge level N (1-based)")->check(CLI::Range(1, 1000000));
   std::string taps;
@@ -89,10 +90,6 @@ ParseResult ParseOptions(int argc, char** argv) {
   }
   if (o.challenge && (o.level || !o.levelFile.empty())) {
     std::cerr << "--challenge: cannot be combined with --level or --level-file\n";
-    return {std::nullopt, 2};
-  }
-  if (o.level && !o.levelFile.empty()) {
-    std::cerr << "--level-file: cannot be combined with --level\n";
     return {std::nullopt, 2};
   }
   if (o.autoplay && !o.taps.empty()) {

@@ -110,7 +110,8 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   b.bossTemplates.clear();
   for (int i = 0; i < bossCount; ++i)
     b.bossTemplates.push_back(OT::MakeBoss("Boss " + std::to_string(i), root, art ? Cycle(art->bosses, i) : nullptr));
-  if (art) b.bossTemplates.push_back(OT::MakeBoss("Rainbow Boss", root, &art->rainbowBoss));
+  // The rainbow goal's boss follows the giant bosses (kRainbowBossId in level data).
+  b.bossTemplates.push_back(OT::MakeBoss("Rainbow Boss", root, art ? &art->rainbowBoss : nullptr));
   return root;
 }
 

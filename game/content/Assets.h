@@ -8,8 +8,11 @@
 
 namespace tb {
 
-/// Templates the level ids may index: monster kinds, giant bosses, item pictures.
-constexpr LevelLimits kGameLevelLimits{3, 2, -1, -1, 3};
+/// Templates the level ids may index: monster kinds, boss templates (the two
+/// giant bosses, then the rainbow boss at index 2), item pictures.
+constexpr LevelLimits kGameLevelLimits{3, 3, -1, -1, 3};
+/// The boss template of the rainbow goal.
+constexpr int kRainbowBossId = 2;
 
 /// The assets folder: set explicitly, else beside the program (../assets or
 /// ../../assets from the executable), else the source tree the program was built from.

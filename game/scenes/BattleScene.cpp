@@ -174,15 +174,21 @@ void BuildBattleScene(Scene& scene) {
 
   // The managers the loading screen keeps; made here when the battle is the first screen.
   DataManager* data = DataManager::Exists() ? DataManager::instance : nullptr;
-  Node* managers = CreateNode("BattleManagers");
   if (!data) {
-    data = managers->AddComponent<DataManager>();
+    // Kept like the loading screen's, so a replay sees the progress of the last battle.
+    Node* kept = CreateNode("Managers");
+    data = kept->AddComponent<DataManager>();
     const GameContent& c = Content();
     data->headData = c.headData;
     data->bodyData = c.bodyData;
     data->setData = c.setData;
     data->weaponData = c.weaponData;
+    data->isDontDestroy = true;
+    kept->AddComponent<AdsManager>();
+    kept->AddComponent<AnalyticsManager>();
+    SceneManager::DontDestroyOnLoad(kept);
   }
+  Node* managers = CreateNode("BattleManagers");
   if (!AdsManager::Exists()) managers->AddComponent<AdsManager>();
   if (!AnalyticsManager::Exists()) managers->AddComponent<AnalyticsManager>();
   managers->AddComponent<SoundManager>()->dataManager = data;

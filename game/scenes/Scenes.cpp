@@ -13,8 +13,8 @@ void RegisterGameScenes() {
   SceneManager::Register("Empty", [](Scene&) {});
   SceneManager::Register("Loading", BuildLoadingScene);
   SceneManager::Register("Sandbox", BuildSandboxScene);
-  SceneManager::Register("Battle", BuildBattleScene);
   SceneManager::Register("ActorGallery", BuildActorGalleryScene);
+  SceneManager::Register("Battle", BuildBattleScene);
 }
 
 std::string FirstSceneName() { return "Loading"; }

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiEvents.h"
 #include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengePlayer.h"
@@ -161,7 +163,7 @@ TEST_F(ControllerTest, HintsLeadToOccupantsAndAHintedTapHandsTheCameraBackToTheH
   Build(SmallLevel());
   StartLoop();
   EXPECT_TRUE(cam->isStart);
-  EXPECT_FALSE(cam->isFollowTarget);  // the player pans while choosing
+  EXPECT_FALSE(cam->isFollowTarget);               // the player pans while choosing
   EXPECT_TRUE(cell(0, 0).rightWall->isRecommend);  // the stick's wall
   EXPECT_FALSE(cell(0, 0).upWall->isRecommend);    // an empty cell
 
@@ -263,10 +265,11 @@ TEST_F(ControllerTest, SecondTutorialLevelKeepsTheCameraLockedAfterItsSteps) {
 // ------------------------------------------------------------------ openings
 
 TEST_F(ControllerTest, MainGameOpeningSendsTheCheckPointOnceAndHandsOverToTheLoop) {
-  ChallengeLevelScriptable l = Level(5, 0, 0, {{E(), S(3), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()},
-                                               {E(), E(), E(), E(), E(), E()}});
+  ChallengeLevelScriptable l = Level(5, 0, 0,
+                                     {{E(), S(3), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()},
+                                      {E(), E(), E(), E(), E(), E()}});
   builder->challengeLevels = {l};
   builder->InitLevelMainGame(l);
   ASSERT_TRUE(builder->isBuilt);
@@ -300,9 +303,12 @@ TEST_F(ControllerTest, MainGameWinsAdvanceTheLevelWithCheckPointsAtTheRightLevel
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {0, {"check_point_end_01", "level_complete"}},   {4, {"check_point_end_05", "level_complete"}},
-      {9, {"check_point_end_10", "level_complete"}},   {10, {"level_complete"}},
-      {11, {"level_complete"}},                        {14, {"check_point_end_15", "level_complete"}},
+      {0, {"check_point_end_01", "level_complete"}},
+      {4, {"check_point_end_05", "level_complete"}},
+      {9, {"check_point_end_10", "level_complete"}},
+      {10, {"level_complete"}},
+      {11, {"level_complete"}},
+      {14, {"check_point_end_15", "level_complete"}},
   };
   Build(Level(5, 0, 0, {{E(), S(3)}}, ChallengeType::RESCUE_THE_GIRL));
   builder->challengeLevels.assign(40, builder->currentChallengeLevel);
@@ -392,8 +398,7 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
   record().level = 7;
   record().challengeLevel = 4;
   ctrl->WinChallenge();
-  EXPECT_EQ(AnalyticsNames(),
-            (std::vector<std::string>{"check_point_end_challenge_05", "level_complete_challenge"}));
+  EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"check_point_end_challenge_05", "level_complete_challenge"}));
   EXPECT_EQ(record().challengeLevelTargetType, ChallengeType::FIND_THE_TREASURE);
   EXPECT_EQ(Events("outcome").at(0)["mode"], "challenge");
   EXPECT_EQ(Events("outcome").at(0)["level"], 5);
@@ -416,6 +421,43 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
     EXPECT_EQ(record().challengeLevel, saved);
   }
   EXPECT_EQ(ends, 3);
+}
+
+TEST_F(ControllerTest, WithoutEndScreensABannerShowsAndTheRunReloadsOrEnds) {
+  Build(Level(5, 0, 0, {{E(), S(3)}}));
+  ctrl->isMainGame = true;
+  record().level = 0;
+  const bool headless = Application::isHeadless();
+  Application::SetHeadless(false);
+  ctrl->WinMainGame();
+  Seconds(1.55f);
+  Node* banner = SceneManager::active()->FindNode("ResultBanner");
+  ASSERT_NE(banner, nullptr);
+  Text* text = banner->GetComponentInChildren<Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "LEVEL COMPLETE!");
+  EXPECT_TRUE(SceneManager::pendingLoad().empty());
+  Seconds(2.0f);
+  EXPECT_EQ(SceneManager::active()->FindNode("ResultBanner"), nullptr);  // the battle was loaded again
+  Application::SetHeadless(headless);
+
+  // Headless, the run ends 3 s after the defeat; the banner reads "TRY AGAIN".
+  TearDown();
+  SetUp();
+  Build(Level(5, 0, 0, {{E(), S(3)}}));
+  ctrl->isMainGame = true;
+  ctrl->quitAfterOutcome = true;
+  Application::Reset();
+  ctrl->Lose();
+  Seconds(1.55f);
+  Node* lost = SceneManager::active()->FindNode("ResultBanner");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->GetComponentInChildren<Text>()->text, "TRY AGAIN");
+  EXPECT_FALSE(Application::quitRequested());
+  Seconds(1.5f);
+  ASSERT_TRUE(Application::quitRequested());
+  EXPECT_EQ(*Application::quitRequested(), 0);
+  Application::Reset();
 }
 
 }  // namespace

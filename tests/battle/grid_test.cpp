@@ -549,7 +549,7 @@ TEST_F(GridTest, MalformedDefinitionsAreRefusedWithNothingBuilt) {
       {"boss id",
        [](ChallengeLevelScriptable& l) {
          l.challengeType = ChallengeType::KILL_GIANT_BOSS;
-         l.bossData.bossId = 2;
+         l.bossData.bossId = 3;  // two giant bosses and the rainbow boss: 0..2
        }},
       {"rainbow boss id",
        [](ChallengeLevelScriptable& l) {

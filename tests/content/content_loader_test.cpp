@@ -1,3 +1,4 @@
+#include "game/content/Assets.h"
 #include "game/content/ContentLoader.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,9 @@ TEST(ContentLoaderTest, MissingFilesAreReportedByPath) {
 // The shipped content: it loads cleanly and covers what the game needs.
 class ShippedContentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kLimits); }
+  static void SetUpTestSuite() {
+    result_ = ContentLoader::LoadAll(std::string(TB_SOURCE_DIR) + "/assets", kGameLevelLimits);
+  }
   static inline ContentResult result_;
   const GameContent& c() const { return result_.content; }
 };

@@ -202,6 +202,15 @@ TEST_F(RoutineTest, StoppingAParentStopsItsChild) {
   EXPECT_EQ(RoutineScheduler::Get().Count(), 0u);
 }
 
+TEST_F(RoutineTest, StoppingAnEmptyIdStopsNothing) {
+  int count = 0;
+  StartRoutine(host, Ticker(&count));
+  StopRoutine(RoutineId{});  // a handle whose routine never started or already ended
+  Frames(3);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(RoutineScheduler::Get().Count(), 1u);
+}
+
 TEST_F(RoutineTest, ARoutineThatThrowsIsLoggedAndEndsAlone) {
   int count = 0;
   StartRoutine(host, Ticker(&count));
