@@ -383,5 +383,21 @@ TEST_F(EncountersTest, TheInputLoopTakesTheNextTapAfterAWonDuel) {
   EXPECT_EQ(hero->strength, 26);
 }
 
+TEST_F(EncountersTest, RainbowDuelWonFreesTheHeldGirlBeforeTheWin) {
+  Build(Row(30, {Item(1)}, ChallengeType::KILL_GIANT_RAINBOW, 20));
+  ASSERT_TRUE(builder->rainbowBoss);
+  ASSERT_TRUE(builder->helpGirl);
+  const int coins = data->dataSaved->coin;
+  Tap(cell(0, 1).leftWall.get());
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(ctrl->outcome(), "win");
+  const auto duel = Events("encounter").back();
+  EXPECT_EQ(duel["kind"], "RAINBOW");
+  EXPECT_EQ(duel["heroStrength"], 30);
+  EXPECT_EQ(duel["occupantStrength"], 20);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_GT(data->dataSaved->coin, coins);  // the girl's hearts paid out
+}
+
 }  // namespace
 }  // namespace tb
