@@ -212,9 +212,13 @@ void BuildBattleScene(Scene& scene) {
   BuildBackdrop();
   static std::optional<OccupantArt> art;
   if (!art) art = LoadOccupantArt(assets, errors);
+  static std::optional<std::vector<WeaponArt>> weaponArt;
+  if (!weaponArt) weaponArt = LoadWeaponArt(assets, errors);
   for (const std::string& e : errors) spdlog::error("battle: {}", e);
 
   ChallengeLevelManager* builder = BattleTemplates::CreateBattle(3, 2, art ? &*art : nullptr);
+  // Pickup pictures: the weapon drawings and the body-skin figures.
+  OccupantTemplates::RegisterSprites(weaponArt ? &*weaponArt : nullptr, &data->bodyData);
   DressTemplates(*builder);
   OrthoCamera* ortho = OrthoCamera::Main();
   if (ortho) ortho->node()->AddComponent<CameraMovement>();
