@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/Renderer2D.h"
 
 #include <string>
@@ -226,16 +228,17 @@ TEST_F(PlayerTest, IdleIsBareWhileEveryReturnToIdleHoldsTheWeapon) {
 
   struct Case {
     const char* name;
-    void (ChallengePlayer::*op)();
+    std::function<void(ChallengePlayer&)> op;
     std::string during;
     int framesBack;
   };
-  const Case cases[] = {{"dance", &ChallengePlayer::Dance, "dance", 31},
-                        {"power up", &ChallengePlayer::PowerUp, "dance", 31},
-                        {"hit", &ChallengePlayer::GetHit, "hit", 13}};
+  // Plain callables: gcc 12's sanitizer misreads pointer-to-member calls in this loop.
+  const Case cases[] = {{"dance", [](ChallengePlayer& h) { h.Dance(); }, "dance", 31},
+                        {"power up", [](ChallengePlayer& h) { h.PowerUp(); }, "dance", 31},
+                        {"hit", [](ChallengePlayer& h) { h.GetHit(); }, "hit", 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    (hero->*c.op)();
+    c.op(*hero);
     EXPECT_EQ(Anim(), c.during);
     Step(c.framesBack - 2);
     EXPECT_EQ(Anim(), c.during);
