@@ -491,46 +491,24 @@ void ChallengeCoreGameManager::Strike(const AttackAnimData& data, std::function<
 }
 
 void ChallengeCoreGameManager::ActMonsterNorm() {
-  ChallengePlayer* hero = Hero();
   ChallengeLevelManager* b = Builder();
-  BossChallenge* boss = b ? b->currentBoss.get() : nullptr;
-  if (!hero || !boss) {
-    MoveToFinalCamPos();
-    return;
-  }
-  hero->Run();
-  Ref<BossChallenge> bossRef(boss);
-  tween::Move(hero->node(), boss->node()->position() - Vec3{0.75f, 0, 0}, 1)
-      .SetEase(tween::Ease::Linear)
-      .OnComplete([this, hero, bossRef] {
-        hero->Idle();
-        if (!bossRef) return;
-        BossChallenge* bs = bossRef.get();
-        const AttackAnimData data = bs->attackAnimData;
-        bs->SetAnimation(data.anim, true, 1);
-        Later(
-            data.duration,
-            [bossRef] {
-              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-            },
-            bs);
-        Strike(data, [bossRef] {
-          if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
-        });
-      });
+  BossStrikeOpening(b ? b->currentBoss.get() : nullptr, 0.75f);
 }
 
 void ChallengeCoreGameManager::ActMonsterRainbow() {
-  ChallengePlayer* hero = Hero();
   ChallengeLevelManager* b = Builder();
-  BossChallenge* boss = b ? b->rainbowBoss.get() : nullptr;
+  BossStrikeOpening(b ? b->rainbowBoss.get() : nullptr, 2);
+}
+
+void ChallengeCoreGameManager::BossStrikeOpening(BossChallenge* boss, float gap) {
+  ChallengePlayer* hero = Hero();
   if (!hero || !boss) {
     MoveToFinalCamPos();
     return;
   }
   hero->Run();
   Ref<BossChallenge> bossRef(boss);
-  tween::Move(hero->node(), boss->node()->position() - Vec3{2, 0, 0}, 1)
+  tween::Move(hero->node(), boss->node()->position() - Vec3{gap, 0, 0}, 1)
       .SetEase(tween::Ease::Linear)
       .OnComplete([this, hero, bossRef] {
         hero->Idle();

@@ -138,6 +138,8 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void MoveCamAtFirstMainGame();
   void ActMonsterNorm();
   void ActMonsterRainbow();
+  /// The giant or rainbow boss's opening: the hero runs up to `gap` from it and is struck.
+  void BossStrikeOpening(BossChallenge* boss, float gap);
   void ActGirlKick();
   void MoveToTargetCamPos();
   void MoveToFinalCamPos();
