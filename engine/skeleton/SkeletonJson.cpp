@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -387,7 +389,38 @@ std::shared_ptr<const SkeletonData> ParseSkeletonData(const json& j, std::string
   return nullptr;
 }
 
+namespace {
+// Rigs are immutable once parsed; every battle (and every replay) asks for the same files.
+struct CachedRig {
+  std::filesystem::file_time_type mtime;
+  uintmax_t size = 0;
+  std::shared_ptr<const SkeletonData> data;
+};
+std::mutex rigCacheMutex;
+std::map<std::string, CachedRig>& RigCache() {
+  static std::map<std::string, CachedRig> cache;
+  return cache;
+}
+}  // namespace
+
 std::shared_ptr<const SkeletonData> LoadSkeletonData(const std::string& path, std::string* error) {
+  std::error_code ec;
+  const auto mtime = std::filesystem::last_write_time(path, ec);
+  const uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+  if (!ec) {
+    std::lock_guard<std::mutex> lock(rigCacheMutex);
+    auto it = RigCache().find(path);
+    if (it != RigCache().end() && it->second.mtime == mtime && it->second.size == size) return it->second.data;
+  }
+  auto data = LoadSkeletonDataUncached(path, error);
+  if (data && !ec) {
+    std::lock_guard<std::mutex> lock(rigCacheMutex);
+    RigCache()[path] = {mtime, size, data};
+  }
+  return data;
+}
+
+std::shared_ptr<const SkeletonData> LoadSkeletonDataUncached(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ": /: cannot open file";

@@ -32,5 +32,7 @@ namespace tb {
 std::shared_ptr<const SkeletonData> ParseSkeletonData(const nlohmann::json& j, std::string* error);
 /// Reads a rig file; errors read "path: /json/pointer: reason".
 std::shared_ptr<const SkeletonData> LoadSkeletonData(const std::string& path, std::string* error);
+/// The same, always reading the file (LoadSkeletonData reuses a parse while the file is unchanged).
+std::shared_ptr<const SkeletonData> LoadSkeletonDataUncached(const std::string& path, std::string* error);
 
 }  // namespace tb

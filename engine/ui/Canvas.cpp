@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
+
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 
@@ -153,5 +155,24 @@ UiLayers CreateUiLayers(Node *parent) {
   l.blockGroup = l.block->node()->GetComponent<CanvasGroup>();
   return l;
 }
+
+namespace {
+std::vector<Canvas *> &LiveCanvases() {
+  static std::vector<Canvas *> live;
+  return live;
+}
+void Forget(Canvas *c) {
+  auto &v = LiveCanvases();
+  v.erase(std::remove(v.begin(), v.end(), c), v.end());
+}
+} // namespace
+
+void Canvas::OnEnable() {
+  Forget(this);
+  LiveCanvases().push_back(this);
+}
+void Canvas::OnDisable() { Forget(this); }
+Canvas::~Canvas() { Forget(this); }
+const std::vector<Canvas *> &Canvas::Live() { return LiveCanvases(); }
 
 } // namespace tb

@@ -13,6 +13,8 @@
 // into anchoredPosition at the next layout pass.
 #pragma once
 
+#include <vector>
+
 #include <string>
 
 #include "engine/core/Component.h"
@@ -40,6 +42,13 @@ public:
   /// Canvas units to SDL pixels (origin top-left, y down), the view a draw list
   /// takes.
   Mat4 CanvasToPixels() const;
+
+  // The live canvases, kept by the canvases themselves: input and drawing look at
+  // them every frame, and walking the whole scene for them was the cost of a frame.
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Canvas() override;
+  static const std::vector<Canvas *> &Live();
 };
 
 class RectTransform : public Component {

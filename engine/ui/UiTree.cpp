@@ -11,10 +11,9 @@ namespace tb {
 std::vector<Canvas *> CollectCanvases(Scene *only) {
   std::vector<Canvas *> out;
   auto collect = [&](Scene &s) {
-    for (size_t i = 0; i < s.rootCount(); ++i)
-      for (Canvas *c : s.root(i)->GetComponentsInChildren<Canvas>())
-        if (c->enabled() && !c->node()->isDestroying())
-          out.push_back(c);
+    for (Canvas *c : Canvas::Live())
+      if (c->node() && c->node()->scene() == &s && c->isActiveAndEnabled() && !c->node()->isDestroying())
+        out.push_back(c);
   };
   if (only) {
     collect(*only);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -368,6 +369,21 @@ bool LoadAnimConfig(AnimConfig& cfg, const std::string& assetsDir, std::vector<s
 bool LoadBodySkins(SkinConfig& cfg, const std::string& assetsDir, const std::vector<Color>& colorsById,
                    std::vector<std::string>& errors) {
   const std::string file = JoinPath(assetsDir, "rigs/hero.json");
+  // Recolouring the hero rig is the slowest step of building a battle; every replay asks for
+  // the same skins, so they are made once while the file and the colours stay the same.
+  struct Cached {
+    std::filesystem::file_time_type mtime;
+    std::vector<std::shared_ptr<const SkeletonData>> skins;
+  };
+  static std::map<std::string, Cached> cache;
+  std::string key = file;
+  for (const Color& c : colorsById) key += "|" + Hex(c);
+  std::error_code ec;
+  const auto mtime = std::filesystem::last_write_time(file, ec);
+  if (auto it = cache.find(key); !ec && it != cache.end() && it->second.mtime == mtime) {
+    cfg.skinAsset = it->second.skins;
+    return true;
+  }
   auto j = ReadJsonFile(file, errors);
   if (!j) return false;
   const size_t before = errors.size();
@@ -378,7 +394,9 @@ bool LoadBodySkins(SkinConfig& cfg, const std::string& assetsDir, const std::vec
     if (!cfg.skinAsset.back())
       errors.push_back(file + ": body skin " + std::to_string(cfg.skinAsset.size() - 1) + ": " + error);
   }
-  return errors.size() == before;
+  const bool ok = errors.size() == before;
+  if (ok && !ec) cache[key] = {mtime, cfg.skinAsset};
+  return ok;
 }
 
 }  // namespace tb
