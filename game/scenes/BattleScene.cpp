@@ -1,5 +1,7 @@
 #include "game/scenes/BattleScene.h"
 
+#include "engine/physics/PhysicsLayers.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -166,6 +168,12 @@ BattleLaunch& BattleLaunch::Get() {
 }
 
 void BuildBattleScene(Scene& scene) {
+  // The walls' tap areas are only ever queried; letting them touch bodies would make every
+  // falling ragdoll test against them each step.
+  PhysicsLayers& layers = PhysicsLayers::Project();
+  layers.SetName(BattleLayers::Wall, BattleLayers::WallName);
+  layers.SetName(BattleLayers::Ground, BattleLayers::GroundName);
+  for (int i = 0; i < kMaxPhysicsLayers; ++i) layers.SetCollision(BattleLayers::Wall, i, false);
   RenderWorld& world = scene.Service<RenderWorld>();
   world.camera.backgroundColor = Color::Hex(0x8FD0FF);
   const BattleLaunch& launch = BattleLaunch::Get();
