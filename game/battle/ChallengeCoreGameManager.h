@@ -205,6 +205,8 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void HitTreasure(TreasureChallenge* finalTreasure);
   void HitGirl(GirlChallenge* finalGirl);
   void ClaimDiamond(DiamondChallenge* finalDiamond);
+  /// The roof or grid target leaves after its delay, then the level is won.
+  void TakeTargetThenWin(ChallengeEnemy* target, bool girlWin);
   void FightTreasure(TreasureChallenge* treasure);
   void FightGirl(GirlChallenge* girl);
   // The roof climbs of the final stage.

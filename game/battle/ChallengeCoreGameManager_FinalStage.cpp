@@ -355,17 +355,21 @@ void ChallengeCoreGameManager::BossWin(const AttackAnimData& comboAttack, BossCh
       this);
 }
 
+void ChallengeCoreGameManager::TakeTargetThenWin(ChallengeEnemy* target, bool girlWin) {
+  Ref<ChallengeEnemy> ref(target);
+  tween::DelayedCall(kTargetDelay, [this, ref, girlWin] {
+    if (ref) ref->Die();
+    tween::DelayedCall(kWinDelay, [this, girlWin] { girlWin ? WinLevelGirl() : WinLevel(); }).SetLink(this);
+  }).SetLink(this);
+}
+
 void ChallengeCoreGameManager::HitTreasure(TreasureChallenge* finalTreasure) {
   ChallengePlayer* hero = encounter::Hero();
   if (!hero || !finalTreasure) return WinLevel();
   RewardSound();
   vibration::Vibrate();
   hero->Dance();
-  Ref<TreasureChallenge> ref(finalTreasure);
-  tween::DelayedCall(kTargetDelay, [this, ref] {
-    if (ref) ref->Die();
-    tween::DelayedCall(kWinDelay, [this] { WinLevel(); }).SetLink(this);
-  }).SetLink(this);
+  TakeTargetThenWin(finalTreasure, false);
 }
 
 void ChallengeCoreGameManager::HitGirl(GirlChallenge* finalGirl) {
@@ -374,11 +378,7 @@ void ChallengeCoreGameManager::HitGirl(GirlChallenge* finalGirl) {
   PlayHeroClip(&SoundConfig::hitGirl);
   vibration::Vibrate();
   hero->DanceClub();
-  Ref<GirlChallenge> ref(finalGirl);
-  tween::DelayedCall(kTargetDelay, [this, ref] {
-    if (ref) ref->Die();
-    tween::DelayedCall(kWinDelay, [this] { WinLevelGirl(); }).SetLink(this);
-  }).SetLink(this);
+  TakeTargetThenWin(finalGirl, true);
 }
 
 void ChallengeCoreGameManager::ClaimDiamond(DiamondChallenge* finalDiamond) {
@@ -387,11 +387,7 @@ void ChallengeCoreGameManager::ClaimDiamond(DiamondChallenge* finalDiamond) {
   RewardSound();
   vibration::Vibrate();
   hero->Dance();
-  Ref<DiamondChallenge> ref(finalDiamond);
-  tween::DelayedCall(kTargetDelay, [this, ref] {
-    if (ref) ref->Die();
-    tween::DelayedCall(kWinDelay, [this] { WinLevel(); }).SetLink(this);
-  }).SetLink(this);
+  TakeTargetThenWin(finalDiamond, false);
 }
 
 void ChallengeCoreGameManager::FightTreasure(TreasureChallenge* treasure) {
