@@ -1,6 +1,8 @@
 // Battles played from the command line, headless, to their end.
 #include <gtest/gtest.h>
 
+#include "tests/app/RunGame.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -15,23 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-RunResult RunTb(const std::string& args) {
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " " + args + " 2>&1";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using tb::test::RunResult;
+RunResult RunTb(const std::string& args) { return tb::test::RunGame(args); }
 
 class BattleCli : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // Every shipped level, played headless by the game itself with --autoplay, ends in a win.
 #include <gtest/gtest.h>
 
+#include "tests/app/RunGame.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -47,17 +49,11 @@ TEST_P(EveryLevel, AutoplayWins) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path trace = dir / "trace.jsonl";
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " --headless --seed 7 --" + run.mode + " " +
-                          std::to_string(run.number) + " --autoplay --trace " + trace.string() + " --data-dir " +
-                          dir.string() + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int st = pclose(p);
-  EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << out;
+  const tb::test::RunResult r = tb::test::RunGame("--headless --seed 7 --" + run.mode + " " +
+                                                   std::to_string(run.number) + " --autoplay --trace " +
+                                                   trace.string() + " --data-dir " + dir.string());
+  const std::string& out = r.out;
+  EXPECT_EQ(r.status, 0) << out;
 
   std::ifstream f(trace);
   std::string line, outcome;

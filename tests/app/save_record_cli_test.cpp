@@ -1,6 +1,8 @@
 // The save record as a player's launches leave it in the settings store.
 #include <gtest/gtest.h>
 
+#include "tests/app/RunGame.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,16 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Exec(const std::string& args, int* status = nullptr) {
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " " + args + " 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  const tb::test::RunResult r = tb::test::RunGame(args, /*withStderr=*/false);
+  if (status) *status = r.status;
+  return r.out;
 }
 
 class SaveRecordCli : public ::testing::Test {
@@ -101,16 +96,10 @@ TEST_F(SaveRecordCli, MalformedContentStopsStartUpWithItsPointer) {
   auto j = nlohmann::ordered_json::parse(ss.str());
   ASSERT_TRUE(j.contains("skins") || j.is_object());
   { std::ofstream(body) << "{\"skinType\": 1, \"skins\": 7}"; }
-  int st = -1;
-  const std::string cmd = "--headless --frames 5 --assets " + (dir / "assets").string() + D();
-  const std::string all = std::string(TB_TOWERBREAKER_EXE) + " " + cmd + " 2>&1";
-  FILE* p = popen(all.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  st = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const tb::test::RunResult r =
+      tb::test::RunGame("--headless --frames 5 --assets " + (dir / "assets").string() + D());
+  const std::string& out = r.out;
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(out.find("body.json: /"), std::string::npos) << out;
 }
 
