@@ -113,6 +113,7 @@ void PhysicsWorld::FixedUpdate(float dt) {
   std::erase(sync_, nullptr);
   for (size_t i = 0; i < sync_.size(); ++i)
     if (sync_[i]) sync_[i]->BeforeStep();
+  world_->SetContinuousPhysics(continuousPhysics && MayTunnel(dt));
   world_->Step(dt, velocityIterations, positionIterations);
   for (size_t i = 0; i < sync_.size(); ++i)
     if (sync_[i]) sync_[i]->AfterStep();
@@ -120,6 +121,54 @@ void PhysicsWorld::FixedUpdate(float dt) {
   deferredDestroys_.clear();
   Deliver();
 }
+
+bool PhysicsWorld::MayTunnel(float dt) const {
+  // Resting and slow bodies are the common case; sweeping their contacts every step
+  // costs more than the rest of the step. A body that travels less than its own
+  // thickness plus the thinnest shape's cannot get past the middle of anything, so
+  // the plain solver still sees the overlap and pushes it back the way it came.
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+    const auto index = static_cast<uint32_t>(b->GetUserData().pointer);
+    if (index >= bodies_.size()) return true;
+    const BodySlot& s = bodies_[index];
+    const float travel = (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * s.reach) * dt;
+    if (travel >= s.thin + thinnest_) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// How thin a shape is (the least distance from its middle to its rim) and how far it
+// reaches from its body's origin.
+void Measure(const b2Shape& shape, float& thin, float& reach) {
+  if (shape.GetType() == b2Shape::e_circle) {
+    const auto& c = static_cast<const b2CircleShape&>(shape);
+    thin = c.m_radius;
+    reach = c.m_p.Length() + c.m_radius;
+    return;
+  }
+  if (shape.GetType() == b2Shape::e_polygon) {
+    const auto& p = static_cast<const b2PolygonShape&>(shape);
+    thin = std::numeric_limits<float>::infinity();
+    reach = 0;
+    for (int i = 0; i < p.m_count; ++i) {
+      thin = std::min(thin, b2Dot(p.m_normals[i], p.m_vertices[i] - p.m_centroid));
+      reach = std::max(reach, p.m_vertices[i].Length());
+    }
+    thin += p.m_radius;
+    reach += p.m_radius;
+    return;
+  }
+  // Edges and chains have no inside: anything moving may cross them.
+  thin = 0;
+  b2AABB box;
+  shape.ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0)), 0);
+  reach = std::max({box.lowerBound.Length(), box.upperBound.Length()});
+}
+
+}  // namespace
 
 void PhysicsWorld::Deliver() {
   // Callbacks may destroy bodies (queuing end events) or add listeners; work on a snapshot.
@@ -219,6 +268,8 @@ Body PhysicsWorld::CreateBody(const BodyDef& def) {
   s.userData = def.userData;
   s.component = def.component;
   s.colliders.clear();
+  s.thin = std::numeric_limits<float>::infinity();
+  s.reach = 0;
   return Body(this, {index, s.generation});
 }
 
@@ -287,6 +338,12 @@ Collider PhysicsWorld::AddFixtures(BodyId bodyId, const ColliderDef& def, std::s
     fd.isSensor = def.isTrigger;
     fd.userData.pointer = index;
     c.fixtures.push_back(bs->body->CreateFixture(&fd));
+    // Triggers count too: one may be made solid later.
+    float thin = 0, reach = 0;
+    Measure(*shape, thin, reach);
+    thinnest_ = std::min(thinnest_, thin);
+    bs->thin = std::min(bs->thin, thin);
+    bs->reach = std::max(bs->reach, reach);
   }
   ApplyFilter(c);
   bs->colliders.push_back(index);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -250,6 +251,9 @@ class PhysicsWorld : public SceneService {
 
   int velocityIterations = 8;
   int positionIterations = 3;
+  /// Swept collision, so a fast body cannot pass through a thin one. Steps in
+  /// which nothing moves far enough to tunnel skip the sweep.
+  bool continuousPhysics = true;
   /// Queries report trigger colliders too.
   bool queriesHitTriggers = true;
   /// A ray that starts inside a collider hits it at distance 0.
@@ -307,7 +311,13 @@ class PhysicsWorld : public SceneService {
     void* userData = nullptr;
     Component* component = nullptr;
     std::vector<uint32_t> colliders;  // collider slot indices
+    float thin = 0;                   // its thinnest shape (see MayTunnel)
+    float reach = 0;                  // farthest point of its shapes from the body origin
   };
+  /// Whether some moving body may cross the thinnest shape in one step of dt.
+  bool MayTunnel(float dt) const;
+  float thinnest_ = std::numeric_limits<float>::infinity();  // never grows back: removals only cost sweeps
+
   struct ColliderSlot {
     std::vector<b2Fixture*> fixtures;
     uint32_t generation = 1;

@@ -234,5 +234,34 @@ TEST_F(PhysicsFixture, TriggersReportButDoNotBlock) {
   EXPECT_FALSE(world->OverlapPoint({0, 0}));
 }
 
+// Small fast bodies against a thin floor: the sweep is skipped for slow steps only,
+// so nothing passes through at any speed, and without it the fast ones do.
+TEST_F(PhysicsFixture, ThinFloorStopsSmallBodiesAtAnySpeed) {
+  struct Case {
+    float speed;
+    bool sweep;
+    bool staysAbove;
+  };
+  const Case cases[] = {{0.5f, true, true},  {3, true, true},   {12, true, true},
+                        {60, true, true},    {250, true, true}, {250, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "speed " << c.speed << (c.sweep ? " swept" : " unswept"));
+    SetUp();
+    world->continuousPhysics = c.sweep;
+    BodyDef fd;
+    fd.type = BodyType::Static;
+    Body floor = world->CreateBody(fd);
+    floor.AddBox({3, 0.05f});  // 0.1 thick, top at 0.05
+    BodyDef bd;
+    bd.position = {0, 0.6f};
+    bd.velocity = {0, -c.speed};
+    bd.layer = kActor;
+    Body ball = world->CreateBody(bd);
+    ball.AddCircle(0.03f);
+    Run(120);
+    EXPECT_EQ(ball.position().y > 0, c.staysAbove) << "ball at " << ball.position().y;
+  }
+}
+
 }  // namespace
 }  // namespace tb
