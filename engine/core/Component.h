@@ -3,7 +3,9 @@
 // Update, LateUpdate, OnDisable, OnDestroy, plus application pause and quit.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/core/Object.h"
@@ -36,7 +38,7 @@ class CloneMap {
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component(const Component& o) : Object(o), enabled_(o.enabled_), callbacks_(o.callbacks_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -74,6 +76,29 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroyed_ = false;      // Destroy was requested
+
+  // Which per-frame callbacks the concrete type overrides, so the frame loop only
+  // visits components with work to do. Set by Node::AddComponent<T>; unknown types
+  // get every callback.
+  enum : uint8_t { kCallsUpdate = 1, kCallsLateUpdate = 2 };
+  uint8_t callbacks_ = kCallsUpdate | kCallsLateUpdate;
+
+  template <class T>
+  static constexpr uint8_t CallbacksOf() {
+    uint8_t m = 0;
+    // A member the trait cannot see (not public) counts as overridden.
+    if constexpr (requires { &T::Update; }) {
+      if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kCallsUpdate;
+    } else {
+      m |= kCallsUpdate;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+      if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kCallsLateUpdate;
+    } else {
+      m |= kCallsLateUpdate;
+    }
+    return m;
+  }
 };
 
 #define TB_COMPONENT(Type)                                                                  \

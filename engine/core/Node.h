@@ -71,6 +71,7 @@ class Node : public Object {
   T* AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = c.get();
+    static_cast<Component*>(raw)->callbacks_ = Component::CallbacksOf<T>();
     AttachComponent(std::move(c));
     return raw;
   }

@@ -61,37 +61,57 @@ std::unique_ptr<Node> Scene::TakeRoot(Node* n) {
   return out;
 }
 
+void Scene::Register(Component* c) {
+  components_.push_back(c);
+  if (c->callbacks_ & Component::kCallsUpdate) updaters_.push_back(c);
+  if (c->callbacks_ & Component::kCallsLateUpdate) lateUpdaters_.push_back(c);
+  if (!c->started_) unstarted_.push_back(c);
+}
+
+namespace {
+// Newest entries are the likeliest to go first (effects, ragdolls), so search from the back.
+bool Forget(std::vector<Component*>& list, Component* c) {
+  auto it = std::find(list.rbegin(), list.rend(), c);
+  if (it == list.rend()) return false;
+  *it = nullptr;
+  return true;
+}
+}  // namespace
+
 void Scene::Unregister(Component* c) {
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) {
-    *it = nullptr;
-    ++nulls_;
-  }
+  if (Forget(components_, c)) ++nulls_;
+  if (c->callbacks_ & Component::kCallsUpdate) Forget(updaters_, c);
+  if (c->callbacks_ & Component::kCallsLateUpdate) Forget(lateUpdaters_, c);
+  if (!c->started_) Forget(unstarted_, c);
 }
 
 void Scene::RunStarts() {
   // Components made during a Start get theirs in the same pass.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+  bool done = false;
+  for (size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (c && c->awoken_ && !c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) {
       c->started_ = true;
+      unstarted_[i] = nullptr;
+      done = true;
       c->Start();
     }
   }
+  if (done) std::erase(unstarted_, nullptr);
 }
 
 void Scene::RunUpdate() {
-  const size_t n = components_.size();  // components made during Update wait for the next frame
+  const size_t n = updaters_.size();  // components made during Update wait for the next frame
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = updaters_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
   }
 }
 
 void Scene::RunLateUpdate() {
-  const size_t n = components_.size();
+  const size_t n = lateUpdaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = lateUpdaters_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
   }
 }
@@ -168,7 +188,10 @@ void Scene::FlushDestroyed() {
       if (Node* n = r.get()) DestroyNow(n);
   }
   if (nulls_ > 64 && nulls_ * 2 > components_.size()) {
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    std::erase(components_, nullptr);
+    std::erase(updaters_, nullptr);
+    std::erase(lateUpdaters_, nullptr);
+    std::erase(unstarted_, nullptr);
     nulls_ = 0;
   }
 }

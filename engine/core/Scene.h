@@ -72,7 +72,7 @@ class Scene {
   friend void Destroy(Component*);
   friend Node* Instantiate(const Node&, Node*);
 
-  void Register(Component* c) { components_.push_back(c); }
+  void Register(Component* c);
   void Unregister(Component* c);
   void AddRoot(std::unique_ptr<Node> n);
   std::unique_ptr<Node> TakeRoot(Node* n);
@@ -83,6 +83,9 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<Node>> roots_;
   std::vector<Component*> components_;
+  // Subsets of components_ in the same order: those with an Update, with a
+  // LateUpdate, and those still waiting for their Start.
+  std::vector<Component*> updaters_, lateUpdaters_, unstarted_;
   std::vector<Ref<Node>> destroyNodes_;
   std::vector<Ref<Component>> destroyComponents_;
   std::unordered_map<std::type_index, SceneService*> services_;

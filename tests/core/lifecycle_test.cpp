@@ -173,6 +173,48 @@ TEST_F(CoreTest, InstantiateCopiesTreeAndRemapsInnerRefs) {
   EXPECT_EQ(typed->node()->name, "templ");
 }
 
+// The frame loop only visits components whose type has the callback; every way of
+// getting one must still be reached, in creation order.
+class UpdateOnly : public Component {
+  TB_COMPONENT(UpdateOnly)
+ public:
+  void Update() override { gLog.push_back("u:Update"); }
+};
+class LateOnly : public Component {
+  TB_COMPONENT(LateOnly)
+ public:
+  void LateUpdate() override { gLog.push_back("l:LateUpdate"); }
+};
+class InheritsProbe : public Probe {  // its callbacks come from Probe
+  TB_COMPONENT(InheritsProbe)
+};
+class HiddenUpdate : public Component {
+  TB_COMPONENT(HiddenUpdate)
+  void Update() override { gLog.push_back("h:Update"); }  // not public
+};
+
+TEST_F(CoreTest, FrameCallbacksReachEveryTypeThatHasThemInCreationOrder) {
+  Node* n = CreateNode("n");
+  n->AddComponent<UpdateOnly>();
+  n->AddComponent<LateOnly>();
+  n->AddComponent<InheritsProbe>()->tag = "i";
+  n->AddComponent<HiddenUpdate>();
+  Node* templ = CreateNode("templ");
+  templ->SetActive(false);
+  templ->AddComponent<Probe>()->tag = "c";
+  Node* copy = Instantiate(*templ, nullptr);
+  copy->SetActive(true);
+  Node* kept = CreateNode("kept");
+  kept->AddComponent<Probe>()->tag = "k";
+  Engine::Frame(kDt);
+  SceneManager::DontDestroyOnLoad(kept);  // after its Start, into the other scene
+  gLog.clear();
+  Engine::Frame(kDt);
+  // The kept scene runs first.
+  EXPECT_EQ(gLog, (std::vector<std::string>{"k:Update", "u:Update", "i:Update", "h:Update", "c:Update",
+                                            "k:LateUpdate", "l:LateUpdate", "i:LateUpdate", "c:LateUpdate"}));
+}
+
 class Manager : public SingletonBehaviour<Manager> {
   TB_COMPONENT(Manager)
 };
