@@ -47,7 +47,9 @@ void SkeletonAnimation::Place() {
 void SkeletonAnimation::Update() {
   if (!skeleton()) return;
   Place();
-  skeleton()->Update(Time::deltaTime());
+  // World transforms wait for LateUpdate: tweens and physics still move the node.
+  skeleton()->Advance(Time::deltaTime());
+  skeleton()->ApplyAnimation();
 }
 
 void SkeletonAnimation::LateUpdate() {
