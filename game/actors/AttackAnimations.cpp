@@ -221,12 +221,12 @@ void Prefix(std::vector<std::string>& errors, size_t from, const std::string& fi
 
 }  // namespace
 
-std::shared_ptr<const SkeletonData> MakeBodySkin(const Json& heroRig, const Color& color, std::string* error) {
-  Json j = heroRig;
+std::shared_ptr<const SkeletonData> MakeBodySkin(nlohmann::json& heroRig, const Color& color, std::string* error) {
   const Color dark{color.r * 0.8f, color.g * 0.8f, color.b * 0.8f, 1};
-  j["palette"]["skin"] = Hex(color);
-  j["palette"]["back"] = Hex(dark);
-  return ParseSkeletonData(nlohmann::json::parse(j.dump()), error);
+  nlohmann::json& palette = heroRig["palette"];
+  palette["skin"] = Hex(color);
+  palette["back"] = Hex(dark);
+  return ParseSkeletonData(heroRig, error);
 }
 
 std::optional<Json> ReadJsonFile(const std::string& path, std::vector<std::string>& errors) {
@@ -386,11 +386,12 @@ bool LoadBodySkins(SkinConfig& cfg, const std::string& assetsDir, const std::vec
   }
   auto j = ReadJsonFile(file, errors);
   if (!j) return false;
+  nlohmann::json rig = *j;
   const size_t before = errors.size();
   cfg.skinAsset.clear();
   for (const Color& c : colorsById) {
     std::string error;
-    cfg.skinAsset.push_back(MakeBodySkin(*j, c, &error));
+    cfg.skinAsset.push_back(MakeBodySkin(rig, c, &error));
     if (!cfg.skinAsset.back())
       errors.push_back(file + ": body skin " + std::to_string(cfg.skinAsset.size() - 1) + ": " + error);
   }

@@ -148,7 +148,8 @@ class SkinConfig : public SingletonBehaviour<SkinConfig> {
 // ------------------------------------------------------------------ content
 
 /// The hero rig coloured for one body skin: its palette's "skin" takes the colour, "back" a darker shade.
-std::shared_ptr<const SkeletonData> MakeBodySkin(const Json& heroRig, const Color& color, std::string* error);
+/// Only the rig's palette is rewritten, so one document serves every colour.
+std::shared_ptr<const SkeletonData> MakeBodySkin(nlohmann::json& heroRig, const Color& color, std::string* error);
 
 /// Reads a JSON file; errors read "path: reason".
 std::optional<Json> ReadJsonFile(const std::string& path, std::vector<std::string>& errors);

@@ -348,9 +348,13 @@ void BattleDirector::LateUpdate() {
   // The walls' pictures follow their state: faded while hinted, hidden between closed cells.
   ChallengeLevelManager* b = builder.get();
   if (!b) return;
-  for (const Ref<ChallengeWall>& w : b->allWalls) {
+  pictures_.resize(b->allWalls.size());
+  for (size_t i = 0; i < b->allWalls.size(); ++i) {
+    ChallengeWall* w = b->allWalls[i].get();
     if (!w) continue;
-    if (auto* r = w->node()->GetComponent<ShapeRenderer>()) {
+    WallPicture& p = pictures_[i];
+    if (p.wall.get() != w) p = {w, w->node()->GetComponent<ShapeRenderer>()};
+    if (ShapeRenderer* r = p.picture.get()) {
       r->color = w->color();
       r->SetEnabled(!w->rend || w->rend->enabled());
     }

@@ -15,6 +15,8 @@ namespace tb {
 
 class Scene;
 class ChallengeLevelManager;
+class ChallengeWall;
+class ShapeRenderer;
 class DataManager;
 
 /// What the command line asks of the battle; set before the first scene loads.
@@ -52,6 +54,13 @@ class BattleDirector : public Component {
 
  private:
   void Decorate();
+
+  // Looked up once per wall: this runs every frame over every wall.
+  struct WallPicture {
+    Ref<ChallengeWall> wall;
+    Ref<ShapeRenderer> picture;
+  };
+  std::vector<WallPicture> pictures_;
 };
 
 /// Feeds scripted taps to the battle: each is pressed at its wall's screen
