@@ -302,4 +302,19 @@ std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 origin, Vec2 direction, flo
   return out;
 }
 
+std::optional<Vec2> Physics2D::LaunchVelocity(Vec2 from, Vec2 to, float elevation, Vec2 gravity) {
+  const float g = -gravity.y;
+  const float rad = elevation * kDeg2Rad;
+  const float c = std::cos(rad), s = std::sin(rad);
+  if (g <= 0 || c <= 1e-4f || gravity.x != 0) return std::nullopt;
+  const float across = std::fabs(to.x - from.x);
+  const float side = to.x < from.x ? -1.0f : 1.0f;
+  // x: speed*c*t = across; y: speed*s*t - g*t^2/2 = to.y - from.y.
+  const float fall = from.y - to.y + across * s / c;
+  if (fall <= 0) return std::nullopt;
+  const float t = std::sqrt(2 * fall / g);
+  const float speed = across / (c * t);
+  return Vec2{side * speed * c, speed * s};
+}
+
 }  // namespace tb

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -190,6 +191,11 @@ class Physics2D {
                               Scene* scene = nullptr);
   static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask = kAllLayers,
                                               Scene* scene = nullptr);
+  /// The velocity that throws a body from `from` through `to` when it leaves at
+  /// `elevation` degrees above the horizontal (towards the target's side) and only
+  /// `gravity` acts on it. Empty when no throw at that angle passes the target
+  /// (it lies on or above the launch line).
+  static std::optional<Vec2> LaunchVelocity(Vec2 from, Vec2 to, float elevation, Vec2 gravity);
 };
 
 }  // namespace tb

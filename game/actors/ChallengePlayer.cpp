@@ -360,7 +360,24 @@ void ChallengePlayer::FallToStart() {
   const float power = b ? b->currentChallengeLevel.fallPower : 1.0f;
   const float d = startDegree * kDeg2Rad;
   const float u = start.x - 2 * p.x - (p.y - start.y) / std::tan(d);
-  if (ragdoll && ragdoll->Enable()) ragdoll->ragdoll()->SetVelocity({u * power, u * std::tan(-d) * power});
+  if (ragdoll && ragdoll->Enable()) {
+    SkeletonRagdoll* rd = ragdoll->ragdoll();
+    // The whole body is thrown on the arc that brings it down on the start cell,
+    // leaving at startDegree. The plain throw of the root bone below (kept for when
+    // no such arc exists) drags the limbs along: it falls short of the tower, or
+    // goes the wrong way when the start cell lies to the hero's right.
+    const Vec2 root = rd->rootBody().position();
+    Vec2 aim = start.xy() + (root - p.xy());
+    // Into the middle of the piece that catches him, with room to tumble either way.
+    if (currentFloor && currentFloor->downWall && currentFloor->downWall->fallFloor)
+      aim.x = currentFloor->downWall->fallFloor->position().x;
+    PhysicsWorld* world = Physics2D::World(node()->scene());
+    const Vec2 gravity = world ? world->gravity() * ragdoll->settings.gravityScale : Vec2{0, -9.81f};
+    if (auto v = Physics2D::LaunchVelocity(root, aim, startDegree, gravity))
+      rd->SetVelocityAll(*v);
+    else
+      rd->SetVelocity({u * power, u * std::tan(-d) * power});
+  }
   tween::DelayedCall(0.5f, [this] { WaitUntilStop(); }).SetLink(this);
 }
 

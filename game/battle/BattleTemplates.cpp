@@ -52,16 +52,7 @@ ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
   tapArea->isTrigger = true;
   wall->hightlight = HiddenChild("Hightlight", n);
   wall->recommend = HiddenChild("Recommend", n);
-  if (type == WALLTYPE::X) {
-    Node* piece = HiddenChild("FallFloor", n);
-    piece->layer = BattleLayers::Ground;
-    piece->AddComponent<FallFloor>()->size = {pitch, 0.1f};
-    // Solid: the hero's ragdoll lands on it in the intros.
-    auto* solid = piece->AddComponent<BoxCollider2D>();
-    solid->size = {pitch, 0.1f};
-    solid->friction = 0.8f;
-    wall->fallFloor = piece;
-  }
+  if (type == WALLTYPE::X) wall->fallFloor = BattleTemplates::MakeFallFloor(n, pitch);
   return wall;
 }
 
@@ -79,6 +70,24 @@ const T* Cycle(const std::vector<T>& list, int i) {
 }
 
 }  // namespace
+
+Node* BattleTemplates::MakeFallFloor(Node* wall, float width) {
+  Node* piece = HiddenChild("FallFloor", wall);
+  piece->layer = BattleLayers::Ground;
+  piece->AddComponent<FallFloor>()->size = {width, 0.1f};
+  // Solid: the hero's ragdoll lands on it in the intros. Low lips at both ends keep
+  // a tumbling landing inside the cell.
+  auto* solid = piece->AddComponent<BoxCollider2D>();
+  solid->size = {width, 0.1f};
+  solid->friction = 0.8f;
+  for (float side : {-1.0f, 1.0f}) {
+    auto* lip = piece->AddComponent<BoxCollider2D>();
+    lip->size = {0.1f, 0.8f};
+    lip->offset = {side * (width - 0.1f) * 0.5f, 0.4f};
+    lip->friction = 0.8f;
+  }
+  return piece;
+}
 
 Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bossCount, const OccupantArt* art) {
   using OT = OccupantTemplates;

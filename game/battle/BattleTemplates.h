@@ -21,6 +21,8 @@ struct BattleTemplates {
   /// template is added after the bosses.
   static Node* Create(ChallengeLevelManager& builder, int monsterCount = 3, int bossCount = 2,
                       const OccupantArt* art = nullptr);
+  /// The hidden falling-floor piece a cell-wide X wall carries (Ground layer, FallFloor).
+  static Node* MakeFallFloor(Node* wall, float width);
   /// A battle scene's own objects in the active scene: the builder, the battle controller,
   /// the roof, the ground, the "Main Camera" and the templates.
   static ChallengeLevelManager* CreateBattle(int monsterCount = 3, int bossCount = 2, const OccupantArt* art = nullptr);

@@ -20,6 +20,7 @@
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/BattleLayers.h"
+#include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
@@ -419,7 +420,9 @@ TEST_F(PlayerTest, FallToStartFliesAsARagdollAndRestoreEndsOnTheStartWithTheReal
   builder->currentChallengeLevel.fallPower = 1;
   auto* cell = CreateNode("Start")->AddComponent<ChallengeFloor>();
   auto* wall = CreateNode("DownWall")->AddComponent<ChallengeWall>();
-  wall->fallFloor = CreateNode("FallFloor", wall->node());
+  wall->node()->SetPosition({0.7f, 0, 0});  // the cell's middle, right of where the hero stands
+  wall->fallFloor = BattleTemplates::MakeFallFloor(wall->node(), 1.425f);
+  wall->fallFloor->SetActive(true);
   cell->downWall = wall;
   hero->currentFloor = cell;
 
@@ -436,23 +439,31 @@ TEST_F(PlayerTest, FallToStartFliesAsARagdollAndRestoreEndsOnTheStartWithTheReal
   EXPECT_FALSE(hero->strengthText->node()->activeSelf());
   EXPECT_EQ(Rig().skinName(), "base");
   ASSERT_TRUE(hero->ragdoll->isActive());
-  // u = sx - 2x - (y - sy) / tan(d): back up and to the left
-  const Vec2 v = hero->ragdoll->rootBody().velocity();
-  const float u = 0.5f - 4 - (3 - 0.025f) / std::tan(65 * kDeg2Rad);
-  EXPECT_NEAR(v.x, u, 1e-3f);
-  EXPECT_NEAR(v.y, -u * std::tan(65 * kDeg2Rad), 1e-3f);
-  Step(60);
+  // Up and to the left at startDegree, the whole body at once.
+  for (const Body& part : hero->ragdoll->ragdoll()->bodies()) {
+    const Vec2 v = part.velocity();
+    EXPECT_LT(v.x, 0);
+    EXPECT_NEAR(v.y / -v.x, std::tan(65 * kDeg2Rad), 1e-3f);
+  }
+  float highest = 0, restX = 0;
+  for (int i = 0; i < 60; ++i) {
+    highest = std::max(highest, hero->ragdoll->rootBody().position().y);
+    Step();
+  }
   EXPECT_NEAR(cam->node()->position().y, 0, 1e-3f);
 
   int frames = 0;
-  float leftmost = 2;
   while (!hero->strengthText->node()->activeSelf() && frames < 1200) {
     EXPECT_EQ(hero->strengthText, "19");  // hidden, still the intro's number
-    if (hero->ragdoll->isActive()) leftmost = std::min(leftmost, hero->ragdoll->EstimatedSkeletonPosition().x);
+    if (hero->ragdoll->isActive() && !hero->ragdoll->ragdoll()->isBlending()) {
+      highest = std::max(highest, hero->ragdoll->rootBody().position().y);
+      restX = hero->ragdoll->EstimatedSkeletonPosition().x;
+    }
     Step();
     ++frames;
   }
-  EXPECT_LT(leftmost, 0);  // a real flight back past the start, not a drop on the spot
+  EXPECT_GT(highest, 3.5f);             // a real flight, not a drop on the spot
+  EXPECT_NEAR(restX, 0.5f, 0.7f);       // and he came down on the start
   ASSERT_LT(frames, 1200) << "never restored";
   EXPECT_EQ(finalCam, 1);
   EXPECT_FALSE(hero->ragdoll->isActive());

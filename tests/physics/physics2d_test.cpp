@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics2D.h"
@@ -161,6 +163,40 @@ TEST_F(Physics2DTest, SpinningBodyTurnsItsNodeOnScreenEvenWhenFacingLeft) {
   }
   EXPECT_NEAR(axes[0].x, axes[1].x, 1e-4);
   EXPECT_NEAR(axes[0].y, axes[1].y, 1e-4);
+}
+
+// A thrown body in the real world passes through the target the throw was worked out for.
+TEST_F(Physics2DTest, LaunchVelocityThrowsThroughTheTargetAtTheAngle) {
+  struct Case {
+    Vec2 from, to;
+    float elevation;
+  };
+  const Case cases[] = {{{2, 3}, {0.5f, 0.5f}, 65}, {{-1, 4}, {1.5f, 0.5f}, 65}, {{0, 6}, {0.05f, 1}, 65},
+                        {{0, 2}, {5, 1}, 30},       {{3, 1}, {-4, 1}, 45}};
+  PhysicsWorld& world = *Physics2D::World();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "to " << c.to.x << "," << c.to.y << " at " << c.elevation);
+    const std::optional<Vec2> v = Physics2D::LaunchVelocity(c.from, c.to, c.elevation, world.gravity());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->x < 0, c.to.x < c.from.x);
+    EXPECT_NEAR(std::atan2(v->y, std::fabs(v->x)) / kDeg2Rad, c.elevation, 1e-3f);
+    BodyDef d;
+    d.position = c.from;
+    d.velocity = *v;
+    Body ball = world.CreateBody(d);
+    ball.AddCircle(0.05f);
+    float nearest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+      world.FixedUpdate(kDt);
+      nearest = std::min(nearest, (ball.position() - c.to).Length());
+    }
+    EXPECT_LT(nearest, 0.1f);
+    ball.Destroy();
+  }
+  // No throw at that angle reaches a point on or above its line, nor one without gravity.
+  EXPECT_FALSE(Physics2D::LaunchVelocity({0, 0}, {1, 3}, 65, {0, -9.81f}));
+  EXPECT_FALSE(Physics2D::LaunchVelocity({0, 0}, {1, 1}, 45, {0, -9.81f}));
+  EXPECT_FALSE(Physics2D::LaunchVelocity({0, 3}, {1, 0}, 65, {0, 0}));
 }
 
 }  // namespace
