@@ -68,8 +68,11 @@ bool SkeletonRagdoll::Enable() {
     cd.restitution = settings_.restitution;
     cd.group = group;
     const float length = data.bones[b].length * Vec2{w.a, w.c}.Length();
-    if (length > radius)
-      body.AddCapsule({0, 0}, {length, 0}, radius, cd);
+    if (length > radius) {
+      // From just behind the joint to just past the bone's end, like the limb drawn over it.
+      cd.offset = {length * 0.5f, 0};
+      body.AddBox({length * 0.5f + radius, radius}, cd);
+    }
     else
       body.AddCircle(radius, cd);
     body.SetMass(settings_.rootMass * std::pow(settings_.massFalloff, static_cast<float>(depth[b])));

@@ -1,5 +1,6 @@
 // Turns a skeleton's bones (a starting bone and everything below it) into
-// Box2D bodies: one capsule along each bone, joined to its parent by a
+// Box2D bodies: one slim box along each bone (a circle for very short ones;
+// one shape per bone keeps piles of ragdolls cheap), joined to its parent by a
 // revolute joint with limits. While on, the bodies drive the bone poses; the
 // animation keeps running underneath so BlendBack can ease the pose from the
 // ragdoll back into whatever plays.
@@ -18,7 +19,7 @@ namespace tb {
 
 struct RagdollSettings {
   std::string rootBone;      // first bone made a body; empty: bone 0
-  float thickness = 0.3f;    // capsule diameter, in rig units
+  float thickness = 0.3f;    // width of a bone's box, in rig units
   float rootMass = 20;       // kilograms of the root body
   float massFalloff = 0.4f;  // each level down weighs this much of its parent
   float rotationLimit = 60;  // degrees either way from the pose at Enable

@@ -17,7 +17,7 @@ struct RagdollFixture : ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    data = LoadSkeletonData(std::string(TB_SOURCE_DIR) + "/assets/rigs/stickman.json", &error);
+    data = LoadSkeletonData(std::string(TB_SOURCE_DIR "/assets/rigs/stickman.json"), &error);
     ASSERT_TRUE(data) << error;
     BodyDef floor;
     floor.type = BodyType::Static;
