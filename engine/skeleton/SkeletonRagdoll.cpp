@@ -72,9 +72,9 @@ bool SkeletonRagdoll::Enable() {
       // From just behind the joint to just past the bone's end, like the limb drawn over it.
       cd.offset = {length * 0.5f, 0};
       body.AddBox({length * 0.5f + radius, radius}, cd);
-    }
-    else
+    } else {
       body.AddCircle(radius, cd);
+    }
     body.SetMass(settings_.rootMass * std::pow(settings_.massFalloff, static_cast<float>(depth[b])));
 
     if (b != root) {

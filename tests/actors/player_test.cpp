@@ -462,8 +462,8 @@ TEST_F(PlayerTest, FallToStartFliesAsARagdollAndRestoreEndsOnTheStartWithTheReal
     Step();
     ++frames;
   }
-  EXPECT_GT(highest, 3.5f);             // a real flight, not a drop on the spot
-  EXPECT_NEAR(restX, 0.5f, 0.7f);       // and he came down on the start
+  EXPECT_GT(highest, 3.5f);        // a real flight, not a drop on the spot
+  EXPECT_NEAR(restX, 0.5f, 0.7f);  // and he came down on the start
   ASSERT_LT(frames, 1200) << "never restored";
   EXPECT_EQ(finalCam, 1);
   EXPECT_FALSE(hero->ragdoll->isActive());

@@ -171,8 +171,11 @@ TEST_F(Physics2DTest, LaunchVelocityThrowsThroughTheTargetAtTheAngle) {
     Vec2 from, to;
     float elevation;
   };
-  const Case cases[] = {{{2, 3}, {0.5f, 0.5f}, 65}, {{-1, 4}, {1.5f, 0.5f}, 65}, {{0, 6}, {0.05f, 1}, 65},
-                        {{0, 2}, {5, 1}, 30},       {{3, 1}, {-4, 1}, 45}};
+  const Case cases[] = {{{2, 3}, {0.5f, 0.5f}, 65},
+                        {{-1, 4}, {1.5f, 0.5f}, 65},
+                        {{0, 6}, {0.05f, 1}, 65},
+                        {{0, 2}, {5, 1}, 30},
+                        {{3, 1}, {-4, 1}, 45}};
   PhysicsWorld& world = *Physics2D::World();
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "to " << c.to.x << "," << c.to.y << " at " << c.elevation);

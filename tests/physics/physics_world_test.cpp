@@ -242,8 +242,8 @@ TEST_F(PhysicsFixture, ThinFloorStopsSmallBodiesAtAnySpeed) {
     bool sweep;
     bool staysAbove;
   };
-  const Case cases[] = {{0.5f, true, true},  {3, true, true},   {12, true, true},
-                        {60, true, true},    {250, true, true}, {250, false, false}};
+  const Case cases[] = {{0.5f, true, true}, {3, true, true},   {12, true, true},
+                        {60, true, true},   {250, true, true}, {250, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "speed " << c.speed << (c.sweep ? " swept" : " unswept"));
     SetUp();
