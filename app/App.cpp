@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/LevelsTool.h"
+#include "app/UiTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "engine/audio/AudioDevice.h"
@@ -271,6 +272,11 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "ui") {
+    const int code = RunUi(o);
+    SDL_Quit();
+    return code;
+  }
   const int code = Play(o);
   SDL_Quit();
   return code;

@@ -192,7 +192,7 @@ void UIManager::RemoveCurrentLevelPanel() {
     formGame->RemoveCurrentLevelPanel();
 }
 
-UIManager* BuildScreen(ui::Scene scene) {
+UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   Node* root = CreateNode("UI");
   UiLayers layers = CreateUiLayers(root);
   auto* m = root->AddComponent<UIManager>();
@@ -220,7 +220,7 @@ UIManager* BuildScreen(ui::Scene scene) {
   }
 
   // The screen itself.
-  if (const UiScreens::Entry* e = UiScreens::Form(scene)) {
+  if (const UiScreens::Entry* e = withForm ? UiScreens::Form(scene) : nullptr) {
     if (const UiLayoutDoc* doc = UiLayouts::Get(e->layout)) {
       Node* n = UiLayouts::Build(*doc, layers.screens->node());
       for (CurrencyUI* c : n->GetComponentsInChildren<CurrencyUI>(true))
