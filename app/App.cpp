@@ -7,11 +7,12 @@
 #include <iostream>
 
 #include "app/LevelsTool.h"
-#include "app/UiTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
+#include "engine/core/CanvasMath.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -27,13 +28,13 @@
 #include "engine/render/Renderer2D.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/ui/CanvasMath.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/ui/UiFind.h"
 #include "game/ui/UiScreen.h"
 
 namespace tb {
@@ -79,7 +80,8 @@ int Play(const Options& o) {
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    launch.active = true;
+    // --autoplay alone plays whatever battle the run reaches; the other options start one at once.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty();
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -103,7 +105,7 @@ int Play(const Options& o) {
     }
     launch.taps = o.taps;
     launch.autoplay = o.autoplay;
-    launch.quitAfterOutcome = o.headless && !o.frames;
+    launch.quitAfterOutcome = launch.active && o.headless && !o.frames;
   }
 
   RegisterGameScenes();
@@ -168,6 +170,15 @@ int Play(const Options& o) {
       return Vec2{p.x, p.y};
     });
     script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
+    script->SetNodeFinder(FindTappableNode);
+    script->SetSceneName([] {
+      Scene* s = SceneManager::active();
+      return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
+    });
+    script->SetOnFailed([](const std::string& why) {
+      std::cerr << "--script: " << why << "\n";
+      Application::Quit(1);
+    });
     Input::AddSource(script);
   }
   Engine::hooks().beginFrame = [] {

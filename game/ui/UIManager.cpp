@@ -259,7 +259,8 @@ UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   img->color = theme.palette.count("fade") ? theme.Palette("fade") : Color::Hex(0x1B2230);
   img->raycastTarget = true;  // no taps during a fade
   m->fadePanel = Ref<CanvasGroup>(fade->AddComponent<CanvasGroup>());
-  fade->SetActive(false);
+  // Up from the first frame: nothing is tapped before the screen has faded in.
+  m->fadePanel->alpha = 1;
   return m;
 }
 
