@@ -191,6 +191,12 @@ int Play(const Options& o) {
   const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
   bool shotTaken = false;
   auto drawFrame = [&]() {
+    // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
+    if (Color cover; UiOpaqueCover(cover)) {
+      renderer->SetClearColor(cover);
+      renderer->Clear();
+      return;
+    }
     if (Scene* s = SceneManager::active())
       s->Service<RenderWorld>().Render(*s, *renderer);
     else

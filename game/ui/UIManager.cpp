@@ -17,6 +17,7 @@ namespace tb {
 namespace {
 constexpr int kFadeOrder = 300;  // the fade panel covers every layer
 constexpr float kCountDownStep = 0.5f;
+constexpr float kFirstFrameHold = 1.0f / 60.0f;
 }  // namespace
 
 void UIManager::Start() {
@@ -26,10 +27,12 @@ void UIManager::Start() {
     fade->node()->SetActive(true);
     fade->alpha = 1;
     Ref<CanvasGroup> ref(fade);
+    // Fully up for the screen's first frame: that frame is only the fade's colour (and cheap to draw).
     tween::Float(1, 0, timeFadeIn,
                  [ref](float a) {
                    if (ref) ref->alpha = a;
                  })
+        .SetDelay(kFirstFrameHold)
         .SetLink(fade->node())
         .OnComplete([ref] {
           if (ref) ref->node()->SetActive(false);
