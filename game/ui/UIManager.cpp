@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiTweens.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
 #include "game/ui/CurrencyUI.h"
@@ -28,15 +29,9 @@ void UIManager::Start() {
     fade->alpha = 1;
     Ref<CanvasGroup> ref(fade);
     // Fully up for the screen's first frame: that frame is only the fade's colour (and cheap to draw).
-    tween::Float(1, 0, timeFadeIn,
-                 [ref](float a) {
-                   if (ref) ref->alpha = a;
-                 })
-        .SetDelay(kFirstFrameHold)
-        .SetLink(fade->node())
-        .OnComplete([ref] {
-          if (ref) ref->node()->SetActive(false);
-        });
+    tween::FadeTo(fade, 0, timeFadeIn).SetDelay(kFirstFrameHold).OnComplete([ref] {
+      if (ref) ref->node()->SetActive(false);
+    });
   }
 }
 
@@ -64,13 +59,7 @@ void UIManager::ChangeScene(ui::Scene scene) {
   }
   fade->node()->SetActive(true);
   fade->alpha = 0;
-  Ref<CanvasGroup> ref(fade);
-  tween::Float(0, 1, timeFadeOut,
-               [ref](float a) {
-                 if (ref) ref->alpha = a;
-               })
-      .SetLink(fade->node())
-      .OnComplete(load);
+  tween::FadeTo(fade, 1, timeFadeOut).OnComplete(load);
 }
 
 PopupBase* UIManager::PopupTemplate(ui::PopupType type) {

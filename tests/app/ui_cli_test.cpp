@@ -79,7 +79,9 @@ TEST_F(UiCli, FromHomeTheStartButtonPlaysTheFirstLevelAndTheRunMovesOn) {
             (std::vector<std::string>{"scene:Loading", "scene:Home", "popup:Settings:show", "popup:Settings:close",
                                       "scene:GameUI", "outcome:win", "scene:EndLevel", "scene:GameUI"}));
   for (const auto& e : Events())
-    if (e["event"] == "outcome") EXPECT_EQ(e["level"], 1);
+    if (e["event"] == "outcome") {
+      EXPECT_EQ(e["level"], 1);
+    }
 }
 
 TEST_F(UiCli, AScriptedTapWithoutItsNodeEndsTheRunWithStatusOne) {
