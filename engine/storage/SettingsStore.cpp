@@ -128,6 +128,12 @@ class Store final : public SettingsStore {
     return v ? *v : fallback;
   }
 
+  std::optional<Value> Get(const std::string& key) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
   void SetInt(const std::string& key, int64_t value) override {
     values_[key] = value;
     dirty_.insert(key);
