@@ -50,6 +50,9 @@ class SettingsStore {
   virtual std::string Location() const { return ""; }
   /// Why the file could not be used ("" when it could, or for InMemory()).
   virtual std::string OpenError() const { return ""; }
+  /// Why the most recent Save() failed; "" when it succeeded or none was asked for. A run whose
+  /// last save failed ended with progress that is not on disk.
+  virtual std::string LastSaveError() const { return ""; }
 
   /// The store the running game uses; set by the app at start-up.
   static SettingsStore& Current();
