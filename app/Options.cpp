@@ -71,7 +71,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   if (nowOption->count() > 0) {
     o.now = Clock::Parse(now);
     if (!o.now) {
-      std::cerr << "--now: '" << now << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)\n";
+      std::cerr << "--now: '" << now
+                << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)\n";
       return {std::nullopt, 2};
     }
   }

@@ -98,8 +98,8 @@ std::optional<int64_t> Clock::Parse(const std::string& text) {
     return v;
   };
   DateTime dt{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
-  if (dt.year < 1970 || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || dt.hour > 23 ||
-      dt.minute > 59 || dt.second > 59)
+  if (dt.year < 1970 || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || dt.hour > 23 || dt.minute > 59 ||
+      dt.second > 59)
     return std::nullopt;
   const int64_t s = FromCivil(dt);
   if (ToCivil(s) != dt) return std::nullopt;  // e.g. 2023-02-30
@@ -109,8 +109,8 @@ std::optional<int64_t> Clock::Parse(const std::string& text) {
 std::string Clock::Format(int64_t s) {
   const DateTime dt = ToCivil(s);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour,
-                dt.minute, dt.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
+                dt.second);
   return buf;
 }
 

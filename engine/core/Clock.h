@@ -36,9 +36,9 @@ class Clock {
   static double SystemLocalSeconds();
   static inline bool isSet_ = false;
   static inline bool useGameTime_ = false;
-  static inline double base_ = 0;         // local seconds at the moment of Set
-  static inline double realAtSet_ = 0;    // steady clock at Set
-  static inline double gameOffset_ = 0;   // game seconds advanced since Set
+  static inline double base_ = 0;        // local seconds at the moment of Set
+  static inline double realAtSet_ = 0;   // steady clock at Set
+  static inline double gameOffset_ = 0;  // game seconds advanced since Set
 };
 
 }  // namespace tb

@@ -640,8 +640,12 @@ GridModelInputs ClaimedDiamondReplay(const ChallengeLevelScriptable& level, Grid
   if (!blocked) return inputs;  // the builder refuses the level either way
   SolverOptions options;
   options.countWinningFirstTaps = false;
-  if (Solve(*blocked, options).status != SolveStatus::Solved) inputs.claimedDiamondCellOpen = true;
-  return inputs;
+  if (Solve(*blocked, options).status == SolveStatus::Solved) return inputs;
+  // Open the cell only where that brings a winning line back; a level lost either way stays as authored.
+  GridModelInputs open = inputs;
+  open.claimedDiamondCellOpen = true;
+  const std::optional<GridModel> opened = BuildGridModel(level, open);
+  return opened && Solve(*opened, options).status == SolveStatus::Solved ? open : inputs;
 }
 
 std::string SolveResult::Describe() const {

@@ -23,11 +23,11 @@
 namespace tb {
 
 struct SolverOptions {
-  std::size_t maxStates = 200000;  // states a solve may visit, all its searches together
-  std::size_t maxCells = 144;      // a bigger grid is reported TooLarge without searching
+  std::size_t maxStates = 200000;                  // states a solve may visit, all its searches together
+  std::size_t maxCells = 144;                      // a bigger grid is reported TooLarge without searching
   std::size_t maxMemory = std::size_t{256} << 20;  // bytes the grid-state search may hold (it caps maxStates)
-  bool regionSearch = true;        // search open regions (exact, fast); false: full grid states
-  bool allowIdleTaps = false;      // full grid states only: also try taps that change nothing but a wall
+  bool regionSearch = true;                        // search open regions (exact, fast); false: full grid states
+  bool allowIdleTaps = false;  // full grid states only: also try taps that change nothing but a wall
   bool countWinningFirstTaps = true;
 };
 
@@ -64,9 +64,9 @@ SolveResult Solve(const GridModel& model, const SolverOptions& options = {});
 
 const char* SolveStatusName(SolveStatus status);
 
-/// The inputs a replay of a level is built with. A claimed diamond's cell is blocked only while a
-/// winning line remains with it blocked; otherwise (or when the solver cannot tell) the cell stays
-/// open and empty, so a level whose diamond was taken before a defeat never becomes unwinnable.
+/// The inputs a replay of a level is built with. A claimed diamond's cell is blocked unless that
+/// leaves no winning line while an open, empty cell there would leave one: a level whose diamond
+/// was taken before a defeat never becomes unwinnable, and the diamond pays nothing again.
 GridModelInputs ClaimedDiamondReplay(const ChallengeLevelScriptable& level, GridModelInputs inputs);
 
 }  // namespace tb
