@@ -93,6 +93,23 @@ TEST_F(ProgressCli, StatusesSayWhenNothingCouldBeSavedOrRead) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
 
+  // A full disk: no file may grow (and the signal that would kill the game is ignored, as a full
+  // disk sends none). The win is played, not saved, and the run says so; the store stays readable.
+  ASSERT_EQ(RunGame("--headless --frames 3" + D()).status, 0);
+  const std::string full = "sh -c \"trap '' XFSZ; ulimit -f 0; exec " + std::string(TB_TOWERBREAKER_EXE) +
+                           " --headless --level 1 --autoplay" + D() + "\" 2>&1";
+  FILE* p = popen(full.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string said;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+  const int st = pclose(p);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << said;
+  EXPECT_NE(said.find("battle over: win"), std::string::npos) << said;
+  EXPECT_NE(said.find("progress was not saved"), std::string::npos) << said;
+  EXPECT_EQ(Level(), 0);
+  fs::remove(dir / "settings.db");
+
   // A zero-byte store is said to be one, then used.
   { std::ofstream(dir / "settings.db"); }
   EXPECT_EQ(RunGame("--headless --frames 3" + D()).status, 0);
