@@ -640,6 +640,7 @@ GridModelInputs ClaimedDiamondReplay(const ChallengeLevelScriptable& level, Grid
   if (!blocked) return inputs;  // the builder refuses the level either way
   SolverOptions options;
   options.countWinningFirstTaps = false;
+  options.maxStates = 50000;  // it runs while the level is built; a level too big to tell stays as authored
   if (Solve(*blocked, options).status == SolveStatus::Solved) return inputs;
   // Open the cell only where that brings a winning line back; a level lost either way stays as authored.
   GridModelInputs open = inputs;
