@@ -11,6 +11,7 @@
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
+#include "game/ui/FormHome.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -66,42 +67,6 @@ void FormLoading::Start() {
            }).SetLink(this);
   if (!loadingCurve.empty()) t.SetEase(loadingCurve);
   t.OnComplete([] { GoToScene(ui::Scene::Home); });
-}
-
-// ------------------------------------------------------------------ home
-
-void FormHome::Bind(UiBinder& b) {
-  b.OnClick("ButtonStart", this, [this] { ButtonStart(); });
-  if (b.Has("Top/LevelBadge/Text")) b.Bind(levelText, "Top/LevelBadge/Text");
-  if (!b.checking() && levelText && DataManager::Exists() && DataManager::instance->dataSaved)
-    levelText->text = "LEVEL " + std::to_string(DataManager::instance->dataSaved->level + 1);
-  struct Link {
-    const char* button;
-    std::optional<ui::Scene> scene;
-    std::optional<ui::PopupType> popup;
-  };
-  const Link links[] = {
-      {"ButtonSettings", std::nullopt, ui::PopupType::Settings},
-      {"ButtonShop", std::nullopt, ui::PopupType::Shop},
-      {"ButtonDailyReward", std::nullopt, ui::PopupType::DailyReward},
-      {"ButtonLuckySpin", std::nullopt, ui::PopupType::LuckySpin},
-      {"ButtonMyCastle", ui::Scene::BuildCastle, std::nullopt},
-      {"ButtonChallenge", ui::Scene::Challenge, std::nullopt},
-  };
-  for (const Link& l : links) {
-    if (!b.Has(std::string("Bottom/") + l.button)) continue;
-    b.OnClick(std::string("Bottom/") + l.button, this, [l] {
-      ButtonFeedback();
-      if (!UIManager::Exists()) return;
-      if (l.scene) UIManager::instance->ChangeScene(*l.scene);
-      if (l.popup) UIManager::instance->ShowPopup(*l.popup);
-    });
-  }
-}
-
-void FormHome::ButtonStart() {
-  ButtonFeedback();
-  GoToScene(ui::Scene::GameUI);
 }
 
 // ------------------------------------------------------------------ placeholders
