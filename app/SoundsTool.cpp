@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -12,9 +13,15 @@ namespace tb {
 
 int RunSounds(const Options& o) {
   const ClipBank& bank = GameClips();
+  // Levels are printed so a tuner can check a clip against its kind (and with sox: trim AT 0.05 stats).
   if (o.soundsList)
-    for (const auto& [name, clip] : bank.clips())
-      std::cout << fmt::format("{:<10} {:<10} {:6.3f} s\n", name, bank.KindOf(name), clip->length());
+    for (const auto& [name, clip] : bank.clips()) {
+      float at = 0.0f;
+      const float loudest = LoudestWindowDb(*clip, 0.05f, &at);
+      std::cout << fmt::format("{:<10} {:<10} {:6.3f} s  peak {:6.1f} dBFS  loudest 50 ms {:6.1f} dBFS at {:.3f} s\n",
+                               name, bank.KindOf(name), clip->length(), 20.0f * std::log10(clip->Peak()), loudest,
+                               at);
+    }
   if (o.soundsOut.empty()) return 0;
 
   std::error_code ec;

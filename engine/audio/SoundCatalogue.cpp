@@ -305,17 +305,20 @@ float ToDb(double meanSquare) {
 }
 }  // namespace
 
-float LoudestWindowDb(const AudioClip& clip, float window) {
+float LoudestWindowDb(const AudioClip& clip, float window, float* at) {
   const std::vector<float>& s = clip.samples;
+  if (at) *at = 0.0f;
   if (s.empty()) return -std::numeric_limits<float>::infinity();
   const size_t w = std::clamp<size_t>(static_cast<size_t>(std::lround(window * clip.sampleRate)), 1, s.size());
   double sum = 0.0;
   for (size_t i = 0; i < w; ++i) sum += static_cast<double>(s[i]) * s[i];
   double best = sum;
+  size_t bestEnd = w;
   for (size_t i = w; i < s.size(); ++i) {
     sum += static_cast<double>(s[i]) * s[i] - static_cast<double>(s[i - w]) * s[i - w];
-    best = std::max(best, sum);
+    if (sum > best) best = sum, bestEnd = i + 1;
   }
+  if (at) *at = static_cast<float>(bestEnd - w) / static_cast<float>(clip.sampleRate);
   return ToDb(best / static_cast<double>(w));
 }
 

@@ -40,7 +40,8 @@ ClipKind KindOfClip(std::string_view clipName);
 inline constexpr float kClipPeakCap = 0.891f;
 
 /// RMS of the loudest `window` seconds of the clip (the whole clip when shorter), in dBFS; -inf when silent.
-float LoudestWindowDb(const AudioClip& clip, float window = 0.05f);
+/// `at` gets where that stretch starts, in seconds.
+float LoudestWindowDb(const AudioClip& clip, float window = 0.05f, float* at = nullptr);
 /// RMS of the whole clip in dBFS.
 float RmsDb(const AudioClip& clip);
 /// Scales the clip to `loudnessDb` of its kind's measure, keeping the peak under kClipPeakCap.
