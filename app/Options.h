@@ -19,7 +19,7 @@ struct Options {
   std::string trace;
   std::string screenshot;
   std::string audioOut;  // headless: the mix as a WAV file
-  std::string assets;  // content folder (default: found beside the program)
+  std::string assets;    // content folder (default: found beside the program)
   std::optional<int64_t> screenshotFrame;
   // Battle: a main-game level (1-based), a level definition file, or a challenge level (1-based),
   // and how it is played.

@@ -19,8 +19,7 @@ int RunSounds(const Options& o) {
       float at = 0.0f;
       const float loudest = LoudestWindowDb(*clip, 0.05f, &at);
       std::cout << fmt::format("{:<10} {:<10} {:6.3f} s  peak {:6.1f} dBFS  loudest 50 ms {:6.1f} dBFS at {:.3f} s\n",
-                               name, bank.KindOf(name), clip->length(), 20.0f * std::log10(clip->Peak()), loudest,
-                               at);
+                               name, bank.KindOf(name), clip->length(), 20.0f * std::log10(clip->Peak()), loudest, at);
     }
   if (o.soundsOut.empty()) return 0;
 

@@ -88,8 +88,7 @@ bool AudioDevice::FinishRecording() {
   const std::string path = recorder_.path();
   const bool ok = recorder_.Close();
   if (ok)
-    spdlog::info("audio: {:.2f} s of the mix written to {}", static_cast<double>(frames) / mixer_->sampleRate(),
-                 path);
+    spdlog::info("audio: {:.2f} s of the mix written to {}", static_cast<double>(frames) / mixer_->sampleRate(), path);
   return ok;
 }
 

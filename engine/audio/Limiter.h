@@ -42,8 +42,8 @@ class Limiter {
   size_t front_ = 0, count_ = 0;
   size_t serial_ = 0;
 
-  float held_ = 1.0f;        // the minimum, after the slow release
-  std::vector<float> box_;   // the last `lookahead` held gains, averaged into the applied gain
+  float held_ = 1.0f;       // the minimum, after the slow release
+  std::vector<float> box_;  // the last `lookahead` held gains, averaged into the applied gain
   size_t boxAt_ = 0;
   double boxSum_ = 0.0;
   float lastGain_ = 1.0f;

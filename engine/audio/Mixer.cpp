@@ -156,7 +156,7 @@ namespace {
 inline float EndFade(size_t pos, size_t n) {
   const size_t left = n - pos;
   return left >= static_cast<size_t>(kEndFadeFrames) ? 1.0f
-                                                      : static_cast<float>(left) / static_cast<float>(kEndFadeFrames);
+                                                     : static_cast<float>(left) / static_cast<float>(kEndFadeFrames);
 }
 }  // namespace
 

@@ -87,9 +87,9 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
     fs::remove_all(dir / "data");
     const std::string data = " --data-dir " + (dir / "data").string();
     if (*c.setup) ASSERT_EQ(tb::test::RunGame(std::string("prefs set ") + c.setup + data).status, 0);
-    const RunResult r = tb::test::RunGame("--headless --seed 3 --level 1 --autoplay" + data + " --trace " +
-                                          (dir / "trace.jsonl").string() + " --audio-out " +
-                                          (dir / "mix.wav").string());
+    const RunResult r =
+        tb::test::RunGame("--headless --seed 3 --level 1 --autoplay" + data + " --trace " +
+                          (dir / "trace.jsonl").string() + " --audio-out " + (dir / "mix.wav").string());
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<nlohmann::json> trace = Trace();
 
@@ -158,7 +158,7 @@ TEST_F(SoundCli, SoundsListsAndWritesEveryClip) {
     EXPECT_EQ(w.channels, 1) << n;
     EXPECT_FALSE(w.samples.empty()) << n;
   }
-  EXPECT_EQ(tb::test::RunGame("sounds").status, 2);  // neither --list nor --out
+  EXPECT_EQ(tb::test::RunGame("sounds").status, 2);                                   // neither --list nor --out
   EXPECT_EQ(tb::test::RunGame("--audio-out " + (dir / "x.wav").string()).status, 2);  // needs --headless
 }
 

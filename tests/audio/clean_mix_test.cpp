@@ -32,13 +32,15 @@ ClipRef MakeClip(size_t frames, const std::function<float(size_t)>& f, std::stri
 }
 
 ClipRef Steady(float v, size_t frames, std::string name = "steady") {
-  return MakeClip(frames, [v](size_t) { return v; }, std::move(name));
+  return MakeClip(
+      frames, [v](size_t) { return v; }, std::move(name));
 }
 
 // Mixes in device-sized blocks.
 std::vector<float> Render(Mixer& m, size_t frames) {
   std::vector<float> out(frames);
-  for (size_t at = 0; at < frames; at += 512) m.Mix(out.data() + at, static_cast<int>(std::min<size_t>(512, frames - at)));
+  for (size_t at = 0; at < frames; at += 512)
+    m.Mix(out.data() + at, static_cast<int>(std::min<size_t>(512, frames - at)));
   return out;
 }
 
@@ -157,7 +159,8 @@ TEST_F(CleanMixTest, ACutClipEndsWithAFadeNotAStep) {
   Mixer& m = device->mixer();
   src->Play(Steady(0.8f, 40000, "first"));
   Render(m, 4096);
-  src->Play(MakeClip(40000, [](size_t) { return 0.0f; }, "silence"));
+  src->Play(MakeClip(
+      40000, [](size_t) { return 0.0f; }, "silence"));
   const std::vector<float> out = Render(m, 1024);
   // The first clip keeps sounding for a few ms, falling evenly, then is gone.
   const size_t L = static_cast<size_t>(m.latency());

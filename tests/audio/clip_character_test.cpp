@@ -103,8 +103,8 @@ TEST(ClipCharacter, EachClipSoundsLikeWhatItStandsFor) {
   // Boss blows are lower than blows on stick men.
   for (const char* boss : {"bossHit1", "bossHit2", "bossHit3"})
     for (const char* hit : {"hit1", "hit2", "hit3", "hit4"})
-      EXPECT_LT(Centroid(clip(boss)), Centroid(clip(hit))) << boss << " " << Centroid(clip(boss)) << " " << hit << " "
-                                                           << Centroid(clip(hit));
+      EXPECT_LT(Centroid(clip(boss)), Centroid(clip(hit)))
+          << boss << " " << Centroid(clip(boss)) << " " << hit << " " << Centroid(clip(hit));
   // The sword: bright metal that rings on.
   const AudioClip sword = clip("weapon");
   EXPECT_GT(Centroid(sword), 2500);
