@@ -80,9 +80,11 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
   struct Case {
     const char* name;
     const char* setup;  // prefs set before the run
-    bool musicOn;
+    bool musicOn, effectsOn;
   };
-  const Case cases[] = {{"music on", "", true}, {"music off", "SoundTheme 0", false}};
+  const Case cases[] = {{"music and effects on", "", true, true},
+                        {"music off", "SoundTheme 0", false, true},
+                        {"effects off", "SoundEffect 0", true, false}};
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
     const std::string data = " --data-dir " + (dir / "data").string();
@@ -98,6 +100,7 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
     for (const auto& e : trace) {
       if (e["event"] == "sound") {
         EXPECT_FALSE(e["clip"].get<std::string>().empty());
+        if (!c.effectsOn) EXPECT_EQ(e["clip"], "theme") << c.name;  // the music starts, muted or not
         soundFrames.push_back(e["frame"].get<long>());
       }
       if (e["event"] == "music") {
@@ -112,7 +115,8 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
       if (e["event"] != "tap" && e["event"] != "encounter") continue;
       ++moves;
       const long f = e["frame"].get<long>();
-      EXPECT_TRUE(std::count(soundFrames.begin(), soundFrames.end(), f) > 0) << c.name << " " << e.dump();
+      if (c.effectsOn)
+        EXPECT_TRUE(std::count(soundFrames.begin(), soundFrames.end(), f) > 0) << c.name << " " << e.dump();
     }
     EXPECT_GE(moves, 2) << c.name;
 
