@@ -36,7 +36,7 @@ VoiceId Mixer::Play(ClipRef clip, VoiceParams params, VoiceId reuse) {
       // A voice that is silent, tail and all; else one whose tail still fades; else the oldest one-shot
       // (or the oldest loop when all loop).
       auto freeIt =
-          std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active && !x.tail.active; });
+          std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active && !x.fading(); });
       if (freeIt == voices_.end())
         freeIt = std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active; });
       if (freeIt == voices_.end()) {
@@ -66,8 +66,11 @@ VoiceId Mixer::Play(ClipRef clip, VoiceParams params, VoiceId reuse) {
 
 void Mixer::CutToTail(Voice& v, std::vector<ClipRef>& released) {
   if (!v.active || !v.clip || v.gain <= 0.0f) return;
-  if (v.tail.clip) released.push_back(std::move(v.tail.clip));
-  v.tail = Tail{v.clip, v.pos, v.gain, v.gain / kCutFadeFrames, v.loop, true};
+  Tail* slot = &v.tails[0];
+  for (Tail& t : v.tails)
+    if (!t.active || (slot->active && t.gain < slot->gain)) slot = &t;
+  if (slot->clip) released.push_back(std::move(slot->clip));
+  *slot = Tail{v.clip, v.pos, v.gain, v.gain / kCutFadeFrames, v.loop, true};
 }
 
 void Mixer::Stop(VoiceId id) {
@@ -146,7 +149,8 @@ void Mixer::Advance(int frames) {
 // ends so that no memory is freed on the audio thread.
 void Mixer::Step(int frames, float* out) {
   for (Voice& v : voices_) {
-    if (v.tail.active) RenderTail(v.tail, out, frames);
+    for (Tail& t : v.tails)
+      if (t.active) RenderTail(t, out, frames);
     if (v.active) RenderVoice(v, out, frames);
   }
 }

@@ -12,6 +12,7 @@
 // kCutFadeFrames while the new one starts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -89,12 +90,15 @@ class Mixer {
     bool active = false;
     uint32_t generation = 0;
     uint64_t started = 0;  // start order, for stealing
-    Tail tail;
+    // Two, so a source played again while its last cut still fades does not drop that fade.
+    std::array<Tail, 2> tails;
+    bool fading() const { return tails[0].active || tails[1].active; }
   };
   Voice* Find(VoiceId id);
   const Voice* Find(VoiceId id) const;
   static float TargetGain(const VoiceParams& p);
-  // Turns what `v` plays into its fading tail; the tail's old clip goes to `released`.
+  // Turns what `v` plays into a fading tail (in a free slot, else over the quieter one); a replaced tail's
+  // clip goes to `released`.
   static void CutToTail(Voice& v, std::vector<ClipRef>& released);
   void Step(int frames, float* out);
   static void RenderVoice(Voice& v, float* out, int frames);

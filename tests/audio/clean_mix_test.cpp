@@ -124,16 +124,25 @@ constexpr float kClickStep = 0.05f;
 TEST_F(CleanMixTest, NoStepWhereASoundStartsEndsIsStoppedOrCutOff) {
   struct Case {
     const char* name;
-    std::function<void(AudioSource&, AudioSource&)> act;  // on a source already playing 0.8
+    // On a source already playing 0.8; what it mixes meanwhile goes into `heard`.
+    std::function<void(AudioSource&, AudioSource&, std::vector<float>& heard)> act;
     float settlesAt;
   };
   const Case cases[] = {
-      {"cut off by a new clip on the same source", [](AudioSource& s, AudioSource&) { s.Play(Steady(-0.5f, 40000)); },
-       -0.5f},
-      {"stopped", [](AudioSource& s, AudioSource&) { s.Stop(); }, 0.0f},
-      {"source disabled", [](AudioSource& s, AudioSource&) { s.node()->SetActive(false); }, 0.0f},
-      {"another source starts", [](AudioSource&, AudioSource& o) { o.Play(Steady(0.03f, 40000)); }, 0.83f},
-      {"ends by itself", [](AudioSource& s, AudioSource&) { s.Play(Steady(-0.7f, 300)); }, 0.0f},
+      {"cut off by a new clip on the same source",
+       [](AudioSource& s, AudioSource&, std::vector<float>&) { s.Play(Steady(-0.5f, 40000)); }, -0.5f},
+      {"cut again while the last cut still fades",
+       [this](AudioSource& s, AudioSource&, std::vector<float>& heard) {
+         s.Play(Steady(-0.5f, 40000));
+         heard = Render(device->mixer(), 100);
+         s.Play(Steady(0.3f, 40000));
+       },
+       0.3f},
+      {"stopped", [](AudioSource& s, AudioSource&, std::vector<float>&) { s.Stop(); }, 0.0f},
+      {"source disabled", [](AudioSource& s, AudioSource&, std::vector<float>&) { s.node()->SetActive(false); }, 0.0f},
+      {"another source starts", [](AudioSource&, AudioSource& o, std::vector<float>&) { o.Play(Steady(0.03f, 40000)); },
+       0.83f},
+      {"ends by itself", [](AudioSource& s, AudioSource&, std::vector<float>&) { s.Play(Steady(-0.7f, 300)); }, 0.0f},
   };
   for (const Case& c : cases) {
     auto* a = CreateNode("a")->AddComponent<AudioSource>();
@@ -141,7 +150,9 @@ TEST_F(CleanMixTest, NoStepWhereASoundStartsEndsIsStoppedOrCutOff) {
     Mixer& m = device->mixer();
     a->Play(Steady(0.8f, 40000));
     std::vector<float> out = Render(m, 2048);  // the start is part of what is checked
-    c.act(*a, *b);
+    std::vector<float> heard;
+    c.act(*a, *b, heard);
+    out.insert(out.end(), heard.begin(), heard.end());
     const std::vector<float> after = Render(m, 4096);
     out.insert(out.end(), after.begin(), after.end());
     EXPECT_LT(MaxStep(out), kClickStep) << c.name;
