@@ -4,6 +4,7 @@
 #include "tests/app/RunGame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -79,12 +80,14 @@ class SoundCli : public ::testing::Test {
 TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
   struct Case {
     const char* name;
+    int level;
     const char* setup;  // prefs set before the run
     bool musicOn, effectsOn;
   };
-  const Case cases[] = {{"music and effects on", "", true, true},
-                        {"music off", "SoundTheme 0", false, true},
-                        {"effects off", "SoundEffect 0", true, false}};
+  const Case cases[] = {{"level 1", 1, "", true, true},
+                        {"level 46", 46, "", true, true},
+                        {"music off", 1, "SoundTheme 0", false, true},
+                        {"effects off", 1, "SoundEffect 0", true, false}};
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
     const std::string data = " --data-dir " + (dir / "data").string();
@@ -109,16 +112,20 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
       }
     }
     EXPECT_EQ(musicEvents, 1) << c.name;
-    // Every tap and every encounter is heard at once.
-    int moves = 0;
+    // Every tap is heard at once; every encounter is heard before the next move (a monster strikes a moment
+    // after the hero lands).
+    std::vector<long> moves;
+    for (const auto& e : trace)
+      if (e["event"] == "tap" || e["event"] == "encounter" || e["event"] == "outcome") moves.push_back(e["frame"]);
+    moves.push_back(LONG_MAX);
     for (const auto& e : trace) {
-      if (e["event"] != "tap" && e["event"] != "encounter") continue;
-      ++moves;
+      if (!c.effectsOn || (e["event"] != "tap" && e["event"] != "encounter")) continue;
       const long f = e["frame"].get<long>();
-      if (c.effectsOn)
-        EXPECT_TRUE(std::count(soundFrames.begin(), soundFrames.end(), f) > 0) << c.name << " " << e.dump();
+      const long until = e["event"] == "tap" ? f : *std::upper_bound(moves.begin(), moves.end(), f);
+      EXPECT_TRUE(std::any_of(soundFrames.begin(), soundFrames.end(), [&](long s) { return s >= f && s <= until; }))
+          << c.name << " " << e.dump();
     }
-    EXPECT_GE(moves, 2) << c.name;
+    EXPECT_GE(moves.size(), 3u) << c.name;
 
     // The mix: stereo at the device rate, as long as the run, under -1 dBFS, the music filling the gaps.
     const Wav w = ReadWav(dir / "mix.wav");
