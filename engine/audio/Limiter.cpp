@@ -24,11 +24,15 @@ void Limiter::Process(float* samples, int n) {
     const float want = a > ceiling_ ? ceiling_ / a : 1.0f;
 
     // Running minimum over the window that holds the sample leaving the delay line now.
-    while (count_ > 0 && window_[(front_ + count_ - 1) % cap].gain >= want) --count_;
-    window_[(front_ + count_) % cap] = {serial_, want};
+    auto slot = [&](size_t k) {
+      const size_t at = front_ + k;
+      return at >= cap ? at - cap : at;
+    };
+    while (count_ > 0 && window_[slot(count_ - 1)].gain >= want) --count_;
+    window_[slot(count_)] = {serial_, want};
     ++count_;
     while (window_[front_].serial + L + 1 <= serial_) {
-      front_ = (front_ + 1) % cap;
+      if (++front_ == cap) front_ = 0;
       --count_;
     }
     ++serial_;
@@ -39,12 +43,12 @@ void Limiter::Process(float* samples, int n) {
     held_ = std::min(minimum, held_ + (1.0f - held_) * releaseCoef_);
     boxSum_ += static_cast<double>(held_) - static_cast<double>(box_[boxAt_]);
     box_[boxAt_] = held_;
-    boxAt_ = (boxAt_ + 1) % L;
+    if (++boxAt_ == L) boxAt_ = 0;
     const float gain = static_cast<float>(std::min(1.0, boxSum_ * invL));
 
     const float delayed = delay_[delayAt_];
     delay_[delayAt_] = x;
-    delayAt_ = (delayAt_ + 1) % L;
+    if (++delayAt_ == L) delayAt_ = 0;
     lastGain_ = gain;
     // The average never exceeds the gain each sample needs; the clamp only covers rounding.
     samples[i] = std::clamp(delayed * gain, -ceiling_, ceiling_);
