@@ -9,6 +9,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
+#include "game/shop/ShopScreens.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
 #include "game/ui/FormHome.h"
@@ -125,6 +126,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
   RegisterBattleScreens();
+  RegisterShopScreens();
 }
 
 }  // namespace tb
