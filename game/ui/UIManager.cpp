@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiTweens.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
