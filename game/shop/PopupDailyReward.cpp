@@ -10,8 +10,6 @@
 
 namespace tb {
 
-using shopui::Record;
-
 void DailyRewardItem::Show(const DailyRewardData& d, bool, int index) {
   data = d;
   dayIndex = index;
@@ -22,7 +20,7 @@ void DailyRewardItem::Show(const DailyRewardData& d, bool, int index) {
 }
 
 void DailyRewardItem::ResetUI() {
-  const Data* d = Record();  // none in the layout tools: nothing claimed
+  const Data* d = shopui::Record();  // none in the layout tools: nothing claimed
   const bool done = daily::DayDone(data, dayIndex, d && d->isTodayDailyCollected);
   shopui::Show(objCheckMark, done);
   shopui::Show(bgEffect, !done);
@@ -76,7 +74,7 @@ void PopupDailyReward::Show() {
   PopupBase::Show();
   // Without a data manager (the layout tools) the popup shows a new player's week.
   static Data scratch;
-  Data* d = Record() ? Record() : &scratch;
+  Data* d = shopui::Record() ? shopui::Record() : &scratch;
   view = daily::Open(*d, GameHelper::GetDayNow(), allRewardData);
   shopui::Show(objButtonClaim, !view.claimed);
   shopui::Show(objButtonClaimAds, !view.claimed);
@@ -103,18 +101,19 @@ void PopupDailyReward::Claim(int multiplier) {
   shopui::Show(objClaimed, true);
   if (view.dayIndex >= 0 && static_cast<size_t>(view.dayIndex) < items.size() && items[view.dayIndex])
     items[view.dayIndex]->ResetUI();
-  if (const Data* d = Record()) AnalyticsManager::LogEvent("daily_checkin_claim", {{"gift_ID", daily::GiftId(*d)}});
+  if (const Data* d = shopui::Record())
+    AnalyticsManager::LogEvent("daily_checkin_claim", {{"gift_ID", daily::GiftId(*d)}});
   shopui::UpdateCurrency(0.5f);
 }
 
 void PopupDailyReward::ButtonClaim() {
-  const Data* d = Record();
+  const Data* d = shopui::Record();
   if (!d || d->isTodayDailyCollected) return;
   Claim(1);
 }
 
 void PopupDailyReward::ButtonClaimAds() {
-  const Data* d = Record();
+  const Data* d = shopui::Record();
   if (!d || d->isTodayDailyCollected) return;
   shopui::SetRewardAdsButton("home_daily");
   Ref<PopupDailyReward> self(this);

@@ -18,8 +18,6 @@
 
 namespace tb {
 
-using shopui::Record;
-
 namespace {
 
 constexpr Color kSliceColours[] = {Color::Hex(0xFFC93C), Color::Hex(0xFF7A45), Color::Hex(0x4FB3FF),
@@ -196,7 +194,7 @@ void PopupLuckySpin::DrawPieces() {
   if (!circle || !templ) return;
   std::vector<SpinPiece> wedges;
   static const ListSkinData none{SkinType::Body, {}};
-  const Data* d = Record();
+  const Data* d = shopui::Record();
   wedges = spin::Wedges(DataManager::Exists() ? DataManager::instance->bodyData : none,
                         d ? d->listBodyUnlocked : std::vector<bool>{}, coinRewardAmounts);
   // One copy of the template per wedge, kept between drawings.
@@ -358,7 +356,7 @@ void PopupLuckySpin::ButtonCollectStick() {
     HomePlayer::instance->UseSkin(skinID);
     HomePlayer::instance->ChangeSkin(skinID);
   }
-  if (Data* d = Record()) d->currentBodyId = skinID;
+  if (Data* d = shopui::Record()) d->currentBodyId = skinID;
   skinID = -1;
   DrawPieces();
 }

@@ -1,5 +1,7 @@
 #include "game/ui/FormGame.h"
 
+#include "game/shop/ButtonGiftCoin.h"
+
 #include "engine/ui/Graphic.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
@@ -16,6 +18,7 @@ const Data* Record() {
 void FormGame::Bind(UiBinder& b) {
   b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
   b.Bind(levelText, "Top/LevelBadge/Text");
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Ingame);
 }
 
 void FormGame::Awake() {
@@ -38,6 +41,7 @@ void FormGame::ButtonBack() {
 void FormChallenge::Bind(UiBinder& b) {
   b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
   b.Bind(levelText, "Top/LevelBadge/Text");
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Challenge);
 }
 
 void FormChallenge::Awake() {
