@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "engine/render/VectorSprite.h"
 
@@ -31,7 +32,8 @@ void SetZ(Node* n, float z) {
 // with dark edges so neighbouring wedges read apart.
 std::string SliceSprite(int n) {
   const std::string name = "spin_slice_" + std::to_string(n);
-  if (!SpriteLibrary::Find(name)) {
+  static std::set<int> made;
+  if (made.insert(n).second) {
     const float half = 180.0f / static_cast<float>(n);
     auto s = std::make_shared<VectorSprite>();
     s->Pie({0, 0}, 0.5f, 90 - half, 90 + half, Color::White());
@@ -185,7 +187,10 @@ void PopupLuckySpin::Update() {
     return;
   }
   const std::string text = FormatCountdown(left, false);
-  if (textTimeSpinCD && textTimeSpinCD->text != text) textTimeSpinCD->text = text;
+  if (textTimeSpinCD && textTimeSpinCD->text != text) {
+    textTimeSpinCD->text = text;
+    Trace::Event("lucky_spin", {{"action", "countdown"}, {"text", text}});
+  }
 }
 
 void PopupLuckySpin::DrawPieces() {
