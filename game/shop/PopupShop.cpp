@@ -263,7 +263,6 @@ void PopupShop::Bind(UiBinder& b) {
   b.Bind(contentTransform, "ShopPanel/Pages/Content");
   b.Bind(scrollView, "ShopPanel/Pages");
   b.Bind(paginationTransform, "ShopPanel/Dots");
-  b.Bind(toggleGroup, "ShopPanel/Dots");
   b.Bind(pageTemplate, "PageTemplate");
   b.Bind(dotTemplate, "DotTemplate");
   b.Bind(imageHeadButton, "ShopPanel/Tabs/ButtonHead/Fill");
@@ -351,30 +350,27 @@ void PopupShop::UpdateListSkin() {
     if (itemGroups.back()) Destroy(itemGroups.back()->node());
     itemGroups.pop_back();
     if (!paginationDots.empty()) {
-      if (paginationDots.back()) Destroy(paginationDots.back()->node());
+      if (paginationDots.back()) Destroy(paginationDots.back().get());
       paginationDots.pop_back();
     }
   }
   while (static_cast<int>(itemGroups.size()) < pages) {
     itemGroups.emplace_back(MakePage());
     Node* dot = Instantiate(*dotTemplate, paginationTransform->node());
+    dot->name = "Dot" + std::to_string(paginationDots.size());
     dot->SetActive(true);
-    Node* d = dot->Find("Dot");
-    auto* t = d ? d->GetComponent<Toggle>() : nullptr;
-    if (t && toggleGroup) t->SetGroup(toggleGroup.get());
-    paginationDots.emplace_back(t);
+    paginationDots.emplace_back(dot);
   }
   // Dots in a centred row.
   const float spacing = 70;
   for (size_t i = 0; i < paginationDots.size(); ++i)
     if (paginationDots[i])
-      if (auto* r = paginationDots[i]->node()->parent()->GetComponent<RectTransform>())
+      if (auto* r = paginationDots[i]->GetComponent<RectTransform>())
         r->anchoredPosition = {
             (static_cast<float>(i) - (static_cast<float>(paginationDots.size()) - 1) * 0.5f) * spacing, 0};
   for (auto& g : itemGroups)
     if (g) g->Init();
   if (ScrollView* s = scrollView.get()) {
-    s->pageDots = paginationDots;
     s->Rebuild();
     s->GoToPage(0, false);
   }
@@ -382,7 +378,14 @@ void PopupShop::UpdateListSkin() {
     if (ShopItemGroup* g = itemGroups[p / shop::kItemsPerPage].get())
       g->ShowSkin(list->skinDatas[p], list->type, static_cast<int>(p));
   ChangeActiveButton(list->type);
-  if (!paginationDots.empty() && paginationDots[0]) paginationDots[0]->SetIsOn(true, false);
+  Update();
+}
+
+void PopupShop::Update() {
+  const int page = scrollView ? scrollView->currentPage() : 0;
+  for (size_t i = 0; i < paginationDots.size(); ++i)
+    if (Node* d = paginationDots[i].get())
+      if (Node* on = d->Find("Dot/On")) on->SetActive(static_cast<int>(i) == page);
 }
 
 void PopupShop::ResetAllUI() {
@@ -508,7 +511,6 @@ void PopupShop::RemapRefs(const CloneMap& m) {
   m.Remap(dotTemplate);
   for (auto& g : itemGroups) m.Remap(g);
   for (auto& d : paginationDots) m.Remap(d);
-  m.Remap(toggleGroup);
   m.Remap(scrollView);
   for (auto* r : {&imageHeadButton, &imageBodyButton, &imageSetButton, &imageWeaponButton}) m.Remap(*r);
 }

@@ -73,8 +73,8 @@ class PopupShop : public PopupBase {
   Ref<RectTransform> buttonBackTranform, contentTransform, paginationTransform, shopPanelTransform, listButtonTransform;
   Ref<Node> pageTemplate, dotTemplate;
   std::vector<Ref<ShopItemGroup>> itemGroups;
-  std::vector<Ref<Toggle>> paginationDots;
-  Ref<ToggleGroup> toggleGroup;
+  /// One per page; the current page's dot is lit.
+  std::vector<Ref<Node>> paginationDots;
   Ref<ScrollView> scrollView;
   Ref<Image> imageHeadButton, imageBodyButton, imageSetButton, imageWeaponButton;
   SkinType currentType = SkinType::Body;
@@ -83,6 +83,7 @@ class PopupShop : public PopupBase {
   void Show() override;
   void FadeInAnimation() override;
   void Close() override;
+  void Update() override;
   void RemapRefs(const CloneMap& m) override;
 
   void UpdateListSkin();

@@ -99,6 +99,8 @@ TEST_F(ShopPopups, ShopPagesButtonsBuyingAndPreview) {
   // Seven skins: pages of 3, 3 and 1, one dot each.
   ASSERT_EQ(shop->itemGroups.size(), 3u);
   EXPECT_EQ(shop->paginationDots.size(), 3u);
+  EXPECT_TRUE(Shown(root, "ShopPanel/Dots/Dot0/Dot/On"));
+  EXPECT_FALSE(Shown(root, "ShopPanel/Dots/Dot1/Dot/On"));
   EXPECT_EQ(shop->scrollView->pageCount(), 3);
   EXPECT_TRUE(Shown(root, "ShopPanel/Pages/Content/Page2/Item0"));
   EXPECT_FALSE(Shown(root, "ShopPanel/Pages/Content/Page2/Item1"));
