@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes assets/castles/: the castle list and one template per castle.
+
+Layout in world units of the castle screen (16 units tall, 9 wide on a 9:16
+screen, origin at the centre): the ground's top is y = -3, towers stand on it
+side by side, each floor is FLOOR_H tall, a roof tops every tower. Free
+characters wait on two rows below the ground line.
+
+Prices are tuned with `towerbreaker economy`; edit PRICES and run again.
+"""
+import json
+import os
+
+FLOOR_H = 1.3
+GROUND = -3.0
+OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "castles")
+
+# Per castle: name, look, floors per tower, prices per tower (bottom first; 0 = by advertisement).
+CASTLES = [
+    ("Sunny Keep", ("#F4D19B", "#C98A4B", "#E5484D"),
+     [[None, 100, 250, 400], [300, 450, 600]]),
+    ("Sky Fort", ("#C4D3F2", "#6C7FB8", "#3D6FD6"),
+     [[500, 650, 0], [None, 600, 800, 950, 1100], [700, 0, 900]]),
+    ("Mint Towers", ("#C4EBCF", "#4FA36A", "#8A4FD6"),
+     [[900, 1100, 1300, 1500], [None, 1000, 0, 1400, 1700, 1900], [1000, 1200, 0, 1600]]),
+    ("Rose Palace", ("#F7CDDC", "#C75D8A", "#F2A91F"),
+     [[1300, 1500, 1800, 0, 2200], [None, 1400, 1700, 2000, 2400, 2700], [1400, 0, 1900, 2300, 2600]]),
+    ("Royal Citadel", ("#E3D4F5", "#7D5BB8", "#F2C21F"),
+     [[1800, 2100, 0, 2600, 2900], [None, 2000, 2400, 2800, 0, 3400], [1900, 2300, 2700, 0, 3200]]),
+]
+
+
+def r(v):
+    return round(v, 2)
+
+
+def castle_json(name, look, towers):
+    n = len(towers)
+    width = 3.2 if n == 2 else 2.7
+    gap = 0.6 if n == 2 else 0.2
+    total = n * width + (n - 1) * gap
+    places = [{"x": r(dx), "y": r(-FLOOR_H / 2 + 0.08)} for dx in (-1.0, -0.5, 0.0, 0.5, 1.0)]
+    if n == 2:
+        places = [{"x": r(dx), "y": r(-FLOOR_H / 2 + 0.08)} for dx in (-1.2, -0.6, 0.0, 0.6, 1.2)]
+    out_towers = []
+    for t, prices in enumerate(towers):
+        x = r(-total / 2 + width / 2 + t * (width + gap))
+        floors = []
+        for j, price in enumerate(prices):
+            y = r(GROUND + FLOOR_H / 2 + j * FLOOR_H)
+            floors.append({
+                "position": {"x": x, "y": y},
+                "isUnlocked": price is None,
+                "price": 0 if price is None else price,
+                "floorType": j % 3,
+                "castlePlaces": places,
+            })
+        top = r(GROUND + len(prices) * FLOOR_H)
+        out_towers.append({
+            "castleRoof": {"position": {"x": x, "y": top}, "spawnCoinPosition": {"x": x, "y": r(top + 0.8)}},
+            "castleFloors": floors,
+        })
+    first = next(t for t, p in enumerate(towers) if p[0] is None)
+    return {
+        "name": name,
+        "floorSize": {"x": width, "y": FLOOR_H},
+        "gridStep": {"x": 0.05, "y": 0.05},
+        "firstFloor": {"tower": first, "floor": 0},
+        "floorTutorial": {"tower": first, "floor": 1},
+        "castleTowers": out_towers,
+        "spawnBlackPositions": [{"x": x, "y": -4.3} for x in (-3.5, -2.3, 0.5, 1.9, 3.4)],
+        "spawnGirlPositions": [{"x": x, "y": -5.7} for x in (-3.4, -1.8, -0.2, 1.4, 3.0)],
+        "currentCastleTitleTransform": {"x": 0.0, "y": 6.9},
+        "look": {"wall": look[0], "trim": look[1], "roof": look[2]},
+    }
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    names = []
+    for i, (name, look, towers) in enumerate(CASTLES):
+        file = "castle_%02d.json" % (i + 1)
+        names.append(file)
+        with open(os.path.join(OUT, file), "w") as f:
+            json.dump(castle_json(name, look, towers), f, indent=1)
+            f.write("\n")
+    with open(os.path.join(OUT, "list.json"), "w") as f:
+        json.dump({"castles": names}, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
