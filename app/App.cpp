@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
@@ -262,6 +263,7 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "economy") return RunEconomy(o);
   const int code = Play(o);
   SDL_Quit();
   return code;

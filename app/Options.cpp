@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "engine/core/Clock.h"
 #include "engine/storage/DataDir.h"
@@ -55,6 +56,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   del->add_option("KEY", key)->required();
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
+  EconomyCommand economy = AddEconomyCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -104,6 +106,7 @@ ParseResult ParseOptions(int argc, char** argv) {
     if (list->parsed()) o.action = "list";
   }
   ReadLevelsCommand(levels, o);
+  ReadEconomyCommand(economy, o);
   return {o, 0};
 }
 
