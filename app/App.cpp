@@ -34,6 +34,7 @@
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -64,6 +65,14 @@ int Play(const Options& o) {
       spdlog::error("{}", e);
     }
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
+    return 2;
+  }
+  if (!LoadUiContent(AssetsDir(), contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
     return 2;
   }
 
