@@ -589,7 +589,7 @@ bool Castle::RoofContains(int towerID, CastlePoint p) const {
 
 // ---------------------------------------------------------------- idle reward
 
-void PopupIdleReward::Show() {
+void IdleReward::Show() {
   CastleManager& m = manager_;
   Data& d = m.data();
   DataManager& dm = m.dataManager();
@@ -609,7 +609,7 @@ void PopupIdleReward::Show() {
   rewardTMP = std::to_string(reward);
 }
 
-void PopupIdleReward::Pay(int amount, bool fixed) {
+void IdleReward::Pay(int amount, bool fixed) {
   CastleManager& m = manager_;
   m.Feedback("block_input:off");
   if (fixed)
@@ -621,7 +621,7 @@ void PopupIdleReward::Pay(int amount, bool fixed) {
   m.data().castleTotalIdleTime = 0;
 }
 
-void PopupIdleReward::CloseSoon(double delay) {
+void IdleReward::CloseSoon(double delay) {
   CastleManager& m = manager_;
   m.clock.After(delay, [this, &m] {
     visible = false;
@@ -630,14 +630,14 @@ void PopupIdleReward::CloseSoon(double delay) {
   });
 }
 
-void PopupIdleReward::ButtonCollectIdleReward() {
+void IdleReward::ButtonCollectIdleReward() {
   if (isClick) return;
   manager_.Feedback("vibrate");
   Pay(reward, false);
   CloseSoon(0);
 }
 
-void PopupIdleReward::ButtonCollectIdleRewardX2() {
+void IdleReward::ButtonCollectIdleRewardX2() {
   if (isClick) return;
   CastleManager& m = manager_;
   m.Feedback("sound:click");
@@ -654,7 +654,7 @@ void PopupIdleReward::ButtonCollectIdleRewardX2() {
       nullptr);
 }
 
-void PopupIdleReward::ButtonCollectIdleRewardExtra() {
+void IdleReward::ButtonCollectIdleRewardExtra() {
   if (isClick) return;
   manager_.Feedback("vibrate");
   Pay(reward * 2, true);
@@ -662,7 +662,7 @@ void PopupIdleReward::ButtonCollectIdleRewardExtra() {
   CloseSoon(0.7 + 0.3);
 }
 
-void PopupIdleReward::ButtonCollectIdleRewardX2Extra() {
+void IdleReward::ButtonCollectIdleRewardX2Extra() {
   if (isClick) return;
   CastleManager& m = manager_;
   m.Feedback("sound:click");
@@ -715,7 +715,7 @@ void CastleManager::Start() {
   Data& d = data();
   // The form's start first: its title names the newest open castle, which is the one shown.
   currentCastleTMP = fmt::format("Castle {}", d.currentCastleUnlockedID + 1);
-  if (!d.isShowCastleTutorial) popup.Show();
+  if (!d.isShowCastleTutorial) idleReward.Show();
 
   isFirstPlay = d.isShowCastleTutorial;
   while (d.listCastleState.size() < templates_.size()) d.listCastleState.emplace_back();
@@ -890,7 +890,7 @@ CastleFloor* CastleManager::FloorAt(CastlePoint p, bool* hitSomething) const {
 }
 
 void CastleManager::PointerDown(CastlePoint p) {
-  if (isDragging || popup.visible) return;
+  if (isDragging || idleReward.visible) return;
   CharacterBase* hit = nullptr;
   // The character drawn in front wins: girls over blacks over the builder.
   for (auto it = stickGirls.rbegin(); !hit && it != stickGirls.rend(); ++it)

@@ -258,10 +258,10 @@ class Castle {
   bool RoofContains(int towerID, CastlePoint p) const;
 };
 
-/// The idle-reward popup.
-class PopupIdleReward {
+/// The idle-reward idleReward.
+class IdleReward {
  public:
-  explicit PopupIdleReward(CastleManager& manager) : manager_(manager) {}
+  explicit IdleReward(CastleManager& manager) : manager_(manager) {}
   bool visible = false;
   bool isClick = false;
   int reward = 0;
@@ -294,7 +294,7 @@ class CastleManager {
   CastleManager(const CastleManager&) = delete;
   CastleManager& operator=(const CastleManager&) = delete;
 
-  /// The screen's start: the form's (title, idle-reward popup), then the manager's.
+  /// The screen's start: the form's (title, idle-reward idleReward), then the manager's.
   void Start();
   void Update(double dt);
 
@@ -353,7 +353,7 @@ class CastleManager {
   bool nextCastleButtonPulsing = false;
   bool objButtonNext = false;
   bool objButtonPrev = false;
-  PopupIdleReward popup{*this};
+  IdleReward idleReward{*this};
 
  private:
   void ShowCastle(int id);

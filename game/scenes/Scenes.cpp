@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer2D.h"
+#include "game/castle/CastleScreen.h"
 #include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
@@ -38,7 +39,7 @@ void RegisterGameScenes() {
   SceneManager::Register("Loading", BuildLoadingScene);
   SceneManager::Register("Home", Screen(ui::Scene::Home));
   SceneManager::Register("GameUI", BattleScreen(ui::Scene::GameUI, true));
-  SceneManager::Register("BuildCastle", Screen(ui::Scene::BuildCastle));
+  SceneManager::Register("BuildCastle", BuildCastleScene);
   SceneManager::Register("EndLevel", Screen(ui::Scene::EndLevel));
   SceneManager::Register("Challenge", BattleScreen(ui::Scene::Challenge, false));
   SceneManager::Register("EndLevelChallenge", Screen(ui::Scene::EndLevelChallenge));

@@ -7,6 +7,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Selectable.h"
+#include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
@@ -160,6 +161,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
   RegisterBattleScreens();
+  RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 
 }  // namespace tb

@@ -195,7 +195,7 @@ TEST(CastleEconomyTest, ReportAgreesWithPlayingTheFirstCastle) {
     rig.data().coin += LevelReward(level, options, nullptr);
     if (level < kCastleOpensAtLevel) continue;
     CastleManager& m = rig.Open();
-    m.popup.visible = false;  // the idle reward is not part of the report
+    m.idleReward.visible = false;  // the idle reward is not part of the report
     m.StopAllSpawnCoinRoutine();
     auto build = [&] {
       for (int guard = 0; guard < 20; ++guard) {

@@ -23,7 +23,7 @@ class CastleRulesTest : public ::testing::Test {
   }
   CastleManager& Open() {
     CastleManager& m = rig.Open();
-    m.popup.visible = false;  // dismissed; the popup has its own tests
+    m.idleReward.visible = false;  // dismissed; the idleReward has its own tests
     return m;
   }
   CharacterBase& Blue() { return *rig.manager->stickBlue; }
@@ -74,7 +74,7 @@ TEST_F(CastleRulesTest, PricesPouredInTwentyCoinSteps) {
     r.data().isShowCastleTutorial = false;
     r.data().coin = c.coins;
     CastleManager& m = r.Open();
-    m.popup.visible = false;
+    m.idleReward.visible = false;
     r.data().listCastleState[0].towerStates[0].floorStates[1].coinAdded = c.coinAdded;
     CastleFloor* f1 = r.Floor(0, 1);
     r.Drag(CastleRig::Grip(*m.stickBlue), f1->position, 1.0);
@@ -291,7 +291,7 @@ TEST_F(CastleRulesTest, IdleRewardCapsClaimsAndTheGiftPeriod) {
     r.dm.giftCoinTimestamp = c.gift ? Clock::NowSeconds() + 3600 : 0;
     r.dm.closeCastleTimestamp = r.now - c.idleSeconds;
     CastleManager& m = r.Open();
-    PopupIdleReward& p = m.popup;
+    IdleReward& p = m.idleReward;
     ASSERT_TRUE(p.visible);
     EXPECT_EQ(p.totalIdleTimeTMP, c.time);
     EXPECT_EQ(p.reward, c.reward);
@@ -315,10 +315,10 @@ TEST_F(CastleRulesTest, UnwatchedIdleAdvertisementPaysNothingAndKeepsThePopup) {
   rig.dm.closeCastleTimestamp = rig.now - 30;
   rig.watchAds = false;
   CastleManager& m = rig.Open();
-  m.popup.ButtonCollectIdleRewardX2();
+  m.idleReward.ButtonCollectIdleRewardX2();
   EXPECT_EQ(rig.data().coin, 0);
-  EXPECT_TRUE(m.popup.visible);
-  EXPECT_FALSE(m.popup.isClick);
+  EXPECT_TRUE(m.idleReward.visible);
+  EXPECT_FALSE(m.idleReward.isClick);
   EXPECT_EQ(rig.data().castleTotalIdleTime, 30);
   // Two quick visits without a claim: the second adds the seconds between them.
   rig.Frames(2);
@@ -381,7 +381,7 @@ TEST_F(CastleRulesTest, InterstitialEveryFortySecondsWaitsForTheFinger) {
   tutorial.Open();
   tutorial.Frames(200);
   EXPECT_TRUE(tutorial.interstitials.empty());
-  EXPECT_FALSE(tutorial.manager->popup.visible);
+  EXPECT_FALSE(tutorial.manager->idleReward.visible);
 }
 
 TEST_F(CastleRulesTest, FreeCharactersAreDrawnPerShowingAndGirlsCapAtFive) {
@@ -416,7 +416,7 @@ TEST(CastleTutorialTest, ThreeDragsOnTheShippedFirstCastle) {
   CastleRig rig(content.content.castles);
   rig.data().coin = 300;
   CastleManager& m = rig.Open();
-  EXPECT_FALSE(m.popup.visible);
+  EXPECT_FALSE(m.idleReward.visible);
   EXPECT_EQ(m.tutorialOverlay, 0);
   ASSERT_EQ(m.stickBlacks.size(), 1u);
   ASSERT_EQ(m.stickGirls.size(), 1u);
@@ -456,9 +456,9 @@ TEST(CastleTutorialTest, ThreeDragsOnTheShippedFirstCastle) {
   EXPECT_EQ(m.ButtonBack(), SceneId::Home);
   rig.now += 600;
   CastleManager& again = rig.Open();
-  ASSERT_TRUE(again.popup.visible);
-  EXPECT_EQ(again.popup.reward, 360);
-  again.popup.ButtonCollectIdleReward();
+  ASSERT_TRUE(again.idleReward.visible);
+  EXPECT_EQ(again.idleReward.reward, 360);
+  again.idleReward.ButtonCollectIdleReward();
   EXPECT_EQ(rig.data().coin, 300 - price + produced + 360);
   // The saved tree restored the three characters on the tutorial floor.
   CastleFloor* restored = again.currentCastle->GetFloorTutorial();

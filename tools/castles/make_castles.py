@@ -11,7 +11,7 @@ Prices are tuned with `towerbreaker economy`; edit PRICES and run again.
 import json
 import os
 
-FLOOR_H = 1.3
+FLOOR_H = 1.15
 GROUND = -3.0
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "castles")
 
@@ -31,7 +31,7 @@ CASTLES = [
 
 
 def r(v):
-    return round(v, 2)
+    return round(v, 3)
 
 
 def castle_json(name, look, towers):
@@ -57,20 +57,20 @@ def castle_json(name, look, towers):
             })
         top = r(GROUND + len(prices) * FLOOR_H)
         out_towers.append({
-            "castleRoof": {"position": {"x": x, "y": top}, "spawnCoinPosition": {"x": x, "y": r(top + 0.8)}},
+            "castleRoof": {"position": {"x": x, "y": top}, "spawnCoinPosition": {"x": x, "y": r(top + 0.6)}},
             "castleFloors": floors,
         })
     first = next(t for t, p in enumerate(towers) if p[0] is None)
     return {
         "name": name,
         "floorSize": {"x": width, "y": FLOOR_H},
-        "gridStep": {"x": 0.05, "y": 0.05},
+        "gridStep": {"x": 0.05, "y": 0.025},
         "firstFloor": {"tower": first, "floor": 0},
         "floorTutorial": {"tower": first, "floor": 1},
         "castleTowers": out_towers,
         "spawnBlackPositions": [{"x": x, "y": -4.3} for x in (-3.5, -2.3, 0.5, 1.9, 3.4)],
         "spawnGirlPositions": [{"x": x, "y": -5.7} for x in (-3.4, -1.8, -0.2, 1.4, 3.0)],
-        "currentCastleTitleTransform": {"x": 0.0, "y": 6.9},
+        "currentCastleTitleTransform": {"x": 0.0, "y": 5.75},
         "look": {"wall": look[0], "trim": look[1], "roof": look[2]},
     }
 

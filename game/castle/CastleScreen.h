@@ -1,0 +1,82 @@
+// The castle screen: the castle world (the rules' objects drawn in world units
+// and fed the finger), the build-castle form over it (title, arrows, new-castle
+// notice, back) and the idle-reward popup.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/core/Singleton.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/skeleton/Skeleton.h"
+#include "engine/ui/Graphic.h"
+#include "game/castle/CastleModel.h"
+#include "game/ui/UiScreen.h"
+
+namespace tb {
+
+class Scene;
+
+/// The castle manager of the screen and its picture.
+class CastleWorld : public Renderer2D {
+  TB_COMPONENT(CastleWorld)
+ public:
+  static inline CastleWorld* instance = nullptr;
+  static constexpr float kOrthographicSize = 8.0f;
+
+  CastleWorld() = default;
+  CastleWorld(const CastleWorld& o) : Renderer2D(o) {}
+  ~CastleWorld() override;
+
+  std::unique_ptr<CastleManager> model;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnApplicationQuit() override;
+  void Draw(DrawList& list) override;
+
+ private:
+  struct Figure {
+    std::unique_ptr<Skeleton> skeleton;
+    std::string animation;
+    double started = -1;
+    float scale = 1, footY = 0;
+  };
+  Figure& FigureFor(const CharacterBase& c);
+  void DrawCharacter(DrawList& list, const CharacterBase& c);
+  std::map<const CharacterBase*, Figure> figures_;
+  bool down_ = false;
+};
+
+class FormBuildCastle : public FormBase {
+  TB_COMPONENT(FormBuildCastle)
+ public:
+  Ref<Text> currentCastleTMP;
+  Ref<Node> objNewCastleNotification, objButtonNext, objButtonPrev;
+
+  void Bind(UiBinder& b) override;
+  void Update() override;
+  void ButtonBack();
+  void ButtonNextCastle();
+  void ButtonPrevCastle();
+  void RemapRefs(const CloneMap& m) override;
+};
+
+class PopupIdleReward : public PopupBase {
+  TB_COMPONENT(PopupIdleReward)
+ public:
+  Ref<Text> totalCastleTMP, totalIdleTimeTMP, rewardTMP;
+  Ref<Node> collectNormal, collectAds, collectNormalExtra, collectAdsExtra, extraAdsReward;
+
+  void Bind(UiBinder& b) override;
+  void Update() override;
+  void RemapRefs(const CloneMap& m) override;
+};
+
+/// The castle scene: camera, the castle world, then the screen's layers.
+void BuildCastleScene(Scene& scene);
+/// Registers the form and the popup with the screens (called with the others).
+void RegisterCastleScreens();
+
+}  // namespace tb
