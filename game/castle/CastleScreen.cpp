@@ -389,21 +389,21 @@ void PopupIdleReward::Bind(UiBinder& b) {
   b.Bind(totalIdleTimeTMP, "Panel/IdleTime");
   b.Bind(rewardTMP, "Panel/Reward");
   b.Bind(extraAdsReward, "Panel/ExtraAdsReward");
-  b.Bind(collectNormal, "Panel/Buttons/CollectNormal");
-  b.Bind(collectAds, "Panel/Buttons/CollectAds");
-  b.Bind(collectNormalExtra, "Panel/Buttons/CollectNormalExtra");
-  b.Bind(collectAdsExtra, "Panel/Buttons/CollectAdsExtra");
+  b.Bind(collectNormal, "Panel/CollectNormal");
+  b.Bind(collectAds, "Panel/CollectAds");
+  b.Bind(collectNormalExtra, "Panel/CollectNormalExtra");
+  b.Bind(collectAdsExtra, "Panel/CollectAdsExtra");
   auto model = [] { return CastleWorld::instance ? CastleWorld::instance->model.get() : nullptr; };
-  b.OnClick("Panel/Buttons/CollectNormal", this, [model] {
+  b.OnClick("Panel/CollectNormal", this, [model] {
     if (auto* m = model()) m->idleReward.ButtonCollectIdleReward();
   });
-  b.OnClick("Panel/Buttons/CollectAds", this, [model] {
+  b.OnClick("Panel/CollectAds", this, [model] {
     if (auto* m = model()) m->idleReward.ButtonCollectIdleRewardX2();
   });
-  b.OnClick("Panel/Buttons/CollectNormalExtra", this, [model] {
+  b.OnClick("Panel/CollectNormalExtra", this, [model] {
     if (auto* m = model()) m->idleReward.ButtonCollectIdleRewardExtra();
   });
-  b.OnClick("Panel/Buttons/CollectAdsExtra", this, [model] {
+  b.OnClick("Panel/CollectAdsExtra", this, [model] {
     if (auto* m = model()) m->idleReward.ButtonCollectIdleRewardX2Extra();
   });
 }
