@@ -189,6 +189,8 @@ void CharacterBase::ProduceTick() {
   CastlePlace* place = currentPlace;
   if (!floor || !place || !floor->IsHasGirl()) return;
   manager_.Feedback("fly_coin:head");
+  const CastlePoint head{position.x, position.y + 0.95f};
+  manager_.FlyCoin({head, {head.x, head.y + 0.1f}, false, false, 0, 0.5, true});
   place->OnBlackSpawnCoin();
   floor->OnSpawnCoin();
   if (leaving) {
@@ -359,6 +361,7 @@ void CastleFloorUnlockButton::IEFlyCoinRoutine(int step, float flyTime) {
   stepSeconds_ = flyTime;
   manager_.Feedback("vibrate");
   manager_.Feedback("fly_coin:counter");
+  manager_.FlyCoin({{}, myFloor->position, true, false, 0, flyTime, false});
   // The routine waits as long as the step runs; both end together and the step is charged first.
   flyCoinRoutine_ = manager_.clock.After(flyTime, [this, step, flyTime] {
     flyCoinRoutine_ = 0;
@@ -550,6 +553,7 @@ void CastleTower::OnSpawnCoin() { SpawnCoin(); }
 void CastleTower::SpawnCoin() {
   CastleManager& m = myCastle->manager;
   m.Feedback("fly_coin:roof");
+  m.FlyCoin({authored->castleRoof.spawnCoinPosition, {}, false, true, 0.25, 0.5, false});
   // Spawn 0.25 s, flight 0.5 s: the coin counts when it lands.
   DataManager* dm = m.host.data;
   m.clock.After(0.75, [dm, &m] {
@@ -694,6 +698,10 @@ Data& CastleManager::data() const { return *host.data->dataSaved; }
 
 void CastleManager::Feedback(const std::string& what) const {
   if (host.feedback) host.feedback(what);
+}
+
+void CastleManager::FlyCoin(const CoinFlight& f) const {
+  if (host.flyCoin) host.flyCoin(f);
 }
 
 bool CastleManager::IsTutorial() const { return data().isShowCastleTutorial; }

@@ -53,6 +53,14 @@ class CastleClock {
   Id next_ = 1;
 };
 
+/// A coin icon flying for show (the coins themselves are counted by the rules).
+struct CoinFlight {
+  CastlePoint from, to;
+  bool fromCounter = false, toCounter = false;  // the coin counter's icon instead of a world point
+  double spawnSeconds = 0, flightSeconds = 0.5;
+  bool outExpo = false;  // the pop over a producer's head; otherwise linear
+};
+
 /// What the castle asks of the rest of the game.
 struct CastleHost {
   DataManager* data = nullptr;
@@ -65,6 +73,8 @@ struct CastleHost {
   std::function<void(const std::string& what)> feedback;
   /// Local seconds (the game's clock).
   std::function<double()> now;
+  /// Flying coin icons, for the screen to draw.
+  std::function<void(const CoinFlight&)> flyCoin;
 
   /// The running game's services: the data manager instance, the advertising facade, the clock.
   static CastleHost Game();
@@ -321,6 +331,7 @@ class CastleManager {
   Data& data() const;
   DataManager& dataManager() const { return *host.data; }
   void Feedback(const std::string& what) const;
+  void FlyCoin(const CoinFlight& f) const;
   bool IsTutorial() const;
   double Now() const;
   int castleCount() const { return static_cast<int>(templates_.size()); }

@@ -181,6 +181,7 @@ void CastleWorld::Start() {
   }
   CastleHost host = CastleHost::Game();
   host.feedback = Feedback;
+  host.flyCoin = [this](const CoinFlight& f) { flights_.push_back({f, model ? model->clock.now() : 0}); };
   model = std::make_unique<CastleManager>(castles, std::move(host), Random::Make().engine()());
   model->Start();
   Trace::Event("castle", {{"what", "start"}, {"castle", model->currentCastleID}});
@@ -312,6 +313,20 @@ void CastleWorld::Draw(DrawList& list) {
 
   if (m.isDragging && m.currentCharacter) DrawCharacter(list, *m.currentCharacter);
 
+  // Flying coins.
+  const double now = m.clock.now();
+  std::erase_if(flights_, [now](const Flight& f) { return now > f.start + f.f.spawnSeconds + f.f.flightSeconds; });
+  for (const Flight& fl : flights_) {
+    const CoinFlight& f = fl.f;
+    const double t = now - fl.start - f.spawnSeconds;
+    const CastlePoint from = f.fromCounter ? kCounter : f.from, to = f.toCounter ? kCounter : f.to;
+    float k = t < 0 ? 0.0f : static_cast<float>(std::clamp(t / f.flightSeconds, 0.0, 1.0));
+    if (f.outExpo) k = k >= 1 ? 1 : 1 - std::pow(2.0f, -10 * k);
+    const Vec2 at{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
+    const float r = f.outExpo ? 0.16f : (t < 0 ? 0.12f + 0.3f * static_cast<float>(t + f.spawnSeconds) : 0.2f);
+    DrawCoin(list, at, r);
+  }
+
   // The tutorial's pointing hand: from the character to pick up to the floor, over and over.
   if (tutorialFloor && m.tutorialOverlay >= 0 && !m.isDragging) {
     const CharacterBase* who = m.tutorialOverlay == 0   ? m.stickBlue.get()
@@ -365,6 +380,12 @@ void FormBuildCastle::Update() {
   show(objNewCastleNotification, m->objNewCastleNotification);
   show(objButtonNext, m->objButtonNext);
   show(objButtonPrev, m->objButtonPrev);
+  // A new castle waits: the next arrow pulses (to 1.2 and back over 0.75 s).
+  if (objButtonNext) {
+    const float t = static_cast<float>(std::fmod(m->clock.now(), 1.5) / 0.75);
+    const float s = m->nextCastleButtonPulsing ? 1.0f + 0.2f * (t <= 1 ? t : 2 - t) : 1.0f;
+    objButtonNext->SetLocalScale({s, s, 1});
+  }
 }
 
 void FormBuildCastle::ButtonBack() {

@@ -23,6 +23,8 @@ class CastleWorld : public Renderer2D {
  public:
   static inline CastleWorld* instance = nullptr;
   static constexpr float kOrthographicSize = 8.0f;
+  /// The coin counter's icon in world units (top left of the screen).
+  static constexpr CastlePoint kCounter{-3.5f, 6.9f};
 
   CastleWorld() = default;
   CastleWorld(const CastleWorld& o) : Renderer2D(o) {}
@@ -46,6 +48,11 @@ class CastleWorld : public Renderer2D {
   Figure& FigureFor(const CharacterBase& c);
   void DrawCharacter(DrawList& list, const CharacterBase& c);
   std::map<const CharacterBase*, Figure> figures_;
+  struct Flight {
+    CoinFlight f;
+    double start;
+  };
+  std::vector<Flight> flights_;
   bool down_ = false;
 };
 
