@@ -51,9 +51,10 @@ int Check(const Options& o) {
   for (const std::string& e : report.errors) std::cout << "FAIL " << e << "\n";
   std::cout << fmt::format("{} main levels, {} challenge levels, {} failing\n", report.mainCount, report.challengeCount,
                            report.Failing() + static_cast<int>(report.errors.size()));
-  // The castles are authored content too.
+  // The castles are authored content too (a folder of levels alone has none).
   int castleFaults = 0;
-  for (const CastleCheckLine& c : CheckCastleDir(dir)) {
+  const bool hasCastles = std::filesystem::is_directory(std::filesystem::path(dir) / "castles");
+  for (const CastleCheckLine& c : hasCastles ? CheckCastleDir(dir) : std::vector<CastleCheckLine>{}) {
     if (c.errors.empty()) std::cout << fmt::format("ok   {}: {}\n", c.file, c.summary);
     for (const std::string& e : c.errors) std::cout << "FAIL " << e << "\n";
     castleFaults += static_cast<int>(c.errors.size());

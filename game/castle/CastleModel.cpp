@@ -843,7 +843,8 @@ void CastleManager::InitStick() {
 void CastleManager::StartTutorial(int i) {
   Data& d = data();
   if (i == d.castleTutorialIndex && tutorialHintExists) {
-    tutorialHintPlaying = true;
+    tutorialHintPlaying = true;  // its loop shows the step's overlay again
+    if (i >= 1 && i <= 3) tutorialOverlay = i - 1;
     return;
   }
   if (i < 1 || i > 3) {

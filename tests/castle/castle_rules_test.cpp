@@ -433,6 +433,7 @@ TEST(CastleTutorialTest, ThreeDragsOnTheShippedFirstCastle) {
   rig.Drag(CastleRig::Grip(*m.stickGirls[0]), m.currentCastle->firstFloor()->position, 0.1);
   EXPECT_EQ(m.stickGirls[0]->currentFloor, nullptr);
   EXPECT_EQ(rig.data().castleTutorialIndex, 2);
+  EXPECT_EQ(m.tutorialOverlay, 1);  // the step's hint plays again
   // Steps 2 and 3.
   rig.Drag(CastleRig::Grip(*m.stickGirls[0]), target->position, 0.1);
   EXPECT_EQ(rig.data().castleTutorialIndex, 3);
