@@ -611,6 +611,21 @@ void IdleReward::Show() {
   totalIdleTimeTMP = fmt::format("Idle Time: {:02}:{:02}", d.castleTotalIdleTime / 60, d.castleTotalIdleTime % 60);
   reward = d.castleTotalIdleTime * (d.currentCastleUnlockedID + 1);
   rewardTMP = std::to_string(reward);
+  countSeconds_ = 0;
+}
+
+void IdleReward::CountUp(int to, double seconds) {
+  countFrom_ = reward;
+  countTo_ = to;
+  countStart_ = manager_.clock.now();
+  countSeconds_ = seconds;
+  rewardTMP = std::to_string(to);
+}
+
+std::string IdleReward::RewardShown() const {
+  if (countSeconds_ <= 0) return rewardTMP;
+  const double k = std::clamp((manager_.clock.now() - countStart_) / countSeconds_, 0.0, 1.0);
+  return std::to_string(countFrom_ + static_cast<int>(std::lround((countTo_ - countFrom_) * k)));
 }
 
 void IdleReward::Pay(int amount, bool fixed) {
@@ -662,7 +677,7 @@ void IdleReward::ButtonCollectIdleRewardExtra() {
   if (isClick) return;
   manager_.Feedback("vibrate");
   Pay(reward * 2, true);
-  rewardTMP = std::to_string(reward * 2);
+  CountUp(reward * 2, 0.7);
   CloseSoon(0.7 + 0.3);
 }
 
@@ -679,7 +694,7 @@ void IdleReward::ButtonCollectIdleRewardX2Extra() {
         if (isClick) return;
         extraAdsReward = true;
         Pay(reward * 6, true);
-        rewardTMP = std::to_string(reward * 6);
+        CountUp(reward * 6, 1.0);
         CloseSoon(1.0 + 0.3);
       },
       nullptr);

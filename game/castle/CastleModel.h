@@ -280,6 +280,8 @@ class IdleReward {
   bool extraAdsReward = false;
 
   void Show();
+  /// The reward text as shown now: the gift-period claims count it up to the amount paid.
+  std::string RewardShown() const;
   void ButtonCollectIdleReward();
   void ButtonCollectIdleRewardX2();
   void ButtonCollectIdleRewardExtra();
@@ -288,7 +290,10 @@ class IdleReward {
  private:
   void Pay(int amount, bool fixed);
   void CloseSoon(double delay);
+  void CountUp(int to, double seconds);
   CastleManager& manager_;
+  int countFrom_ = 0, countTo_ = 0;
+  double countStart_ = 0, countSeconds_ = 0;
 };
 
 class CastleManager {

@@ -377,7 +377,14 @@ void FormBuildCastle::Update() {
   auto show = [](Ref<Node>& n, bool on) {
     if (n && n->activeSelf() != on) n->SetActive(on);
   };
-  show(objNewCastleNotification, m->objNewCastleNotification);
+  // The notice grows in over 0.5 s when it appears.
+  if (objNewCastleNotification) {
+    const bool wasShown = objNewCastleNotification->activeSelf();
+    show(objNewCastleNotification, m->objNewCastleNotification);
+    if (!wasShown && m->objNewCastleNotification) noticeShownAt_ = m->clock.now();
+    const float k = static_cast<float>(std::clamp((m->clock.now() - noticeShownAt_) / 0.5, 0.0, 1.0));
+    objNewCastleNotification->SetLocalScale({k, k, 1});
+  }
   show(objButtonNext, m->objButtonNext);
   show(objButtonPrev, m->objButtonPrev);
   // A new castle waits: the next arrow pulses (to 1.2 and back over 0.75 s).
@@ -447,7 +454,7 @@ void PopupIdleReward::Update() {
   const IdleReward& r = m->idleReward;
   if (totalCastleTMP) totalCastleTMP->text = r.totalCastleTMP;
   if (totalIdleTimeTMP) totalIdleTimeTMP->text = r.totalIdleTimeTMP;
-  if (rewardTMP) rewardTMP->text = r.rewardTMP;
+  if (rewardTMP) rewardTMP->text = r.RewardShown();
   auto show = [](Ref<Node>& n, bool on) {
     if (n && n->activeSelf() != on) n->SetActive(on);
   };

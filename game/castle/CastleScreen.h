@@ -68,6 +68,9 @@ class FormBuildCastle : public FormBase {
   void ButtonNextCastle();
   void ButtonPrevCastle();
   void RemapRefs(const CloneMap& m) override;
+
+ private:
+  double noticeShownAt_ = 0;
 };
 
 class PopupIdleReward : public PopupBase {

@@ -302,12 +302,14 @@ TEST_F(CastleRulesTest, IdleRewardCapsClaimsAndTheGiftPeriod) {
       c.claim ? p.ButtonCollectIdleRewardX2Extra() : p.ButtonCollectIdleRewardExtra();
     else
       c.claim ? p.ButtonCollectIdleRewardX2() : p.ButtonCollectIdleReward();
-    p.ButtonCollectIdleReward();  // a second claim is ignored
+    EXPECT_EQ(p.RewardShown(), std::to_string(c.reward));  // inside the period it counts up from here
+    p.ButtonCollectIdleReward();                           // a second claim is ignored
     p.ButtonCollectIdleRewardExtra();
     EXPECT_EQ(d.coin, c.paid);
     EXPECT_EQ(d.castleTotalIdleTime, 0);
     r.Frames(1.5);
     EXPECT_FALSE(p.visible);
+    EXPECT_EQ(p.RewardShown(), std::to_string(c.gift ? c.paid : c.reward));
   }
 }
 
