@@ -8,6 +8,7 @@
 
 #include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
+#include "app/UiTool.h"
 #include "engine/core/Clock.h"
 #include "engine/storage/DataDir.h"
 
@@ -57,6 +58,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
   EconomyCommand economy = AddEconomyCommand(app);
+  UiCommand uiCommand = AddUiCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -108,6 +110,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   }
   ReadLevelsCommand(levels, o);
   ReadEconomyCommand(economy, o);
+  ReadUiCommand(uiCommand, o);
   return {o, 0};
 }
 

@@ -68,7 +68,7 @@ class UIManager : public SingletonBehaviour<UIManager> {
 };
 
 /// Assembles a screen scene in the active scene: layers, fade panel, blocker, the no-internet
-/// notice, the screen's own layout (when registered) and the UIManager. Returns the manager.
-UIManager* BuildScreen(ui::Scene scene);
+/// notice, the screen's own layout (when registered and withForm) and the UIManager. Returns the manager.
+UIManager* BuildScreen(ui::Scene scene, bool withForm = true);
 
 }  // namespace tb

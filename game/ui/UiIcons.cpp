@@ -85,15 +85,22 @@ void Lock(VectorSprite& s) {
 }
 
 void Castle(VectorSprite& s) {
-  const Color wall = Color::Hex(0xE8D2A6), roof = kRed;
-  s.Rect({-0.4f, -0.44f}, {0.4f, 0.1f}, wall)
-      .Rect({-0.46f, 0.1f}, {-0.22f, 0.22f}, wall)
-      .Rect({0.22f, 0.1f}, {0.46f, 0.22f}, wall)
-      .Rect({-0.12f, 0.1f}, {0.12f, 0.3f}, wall)
-      .ConvexPolygon({{-0.18f, 0.3f}, {0.18f, 0.3f}, {0, 0.5f}}, roof)
-      .RoundedRect({-0.12f, -0.44f}, {0.12f, -0.16f}, 0.1f, Color::Hex(0x8A5A3C))
-      .RectOutline({-0.4f, -0.44f}, {0.4f, 0.1f}, kInk, kLine)
-      .Polyline({{-0.18f, 0.3f}, {0, 0.5f}, {0.18f, 0.3f}}, kInk, kLine);
+  const Color wall = Color::Hex(0xF2DDB0), shade = Color::Hex(0xD9BC85), roof = kRed, door = Color::Hex(0x8A5A3C);
+  auto block = [&](Vec2 lo, Vec2 hi, Color c) {
+    s.RoundedRect(lo, hi, 0.03f, c).RoundedRectOutline(lo, hi, 0.03f, kInk, 0.05f);
+  };
+  // Side towers with pointed roofs, the keep between them.
+  block({-0.46f, -0.46f}, {-0.22f, 0.18f}, wall);
+  block({0.22f, -0.46f}, {0.46f, 0.18f}, wall);
+  block({-0.24f, -0.46f}, {0.24f, 0.02f}, shade);
+  for (float x : {-0.34f, 0.34f}) {
+    const std::vector<Vec2> cone = {{x - 0.16f, 0.18f}, {x + 0.16f, 0.18f}, {x, 0.48f}};
+    s.ConvexPolygon(cone, roof).Polyline(cone, kInk, 0.05f, true);
+  }
+  for (float x : {-0.2f, -0.06f, 0.08f}) block({x, 0.02f}, {x + 0.1f, 0.12f}, shade);
+  s.RoundedRect({-0.1f, -0.46f}, {0.1f, -0.18f}, 0.1f, door)
+      .RoundedRectOutline({-0.1f, -0.46f}, {0.1f, -0.18f}, 0.1f, kInk, 0.05f);
+  for (float x : {-0.34f, 0.34f}) s.RoundedRect({x - 0.05f, -0.12f}, {x + 0.05f, 0.04f}, 0.05f, kInk);
 }
 
 void Play(VectorSprite& s) {
