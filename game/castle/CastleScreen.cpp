@@ -15,6 +15,7 @@
 #include "engine/skeleton/SkeletonJson.h"
 #include "engine/skeleton/SkeletonRenderer.h"
 #include "engine/ui/UiEvents.h"
+#include "game/actors/AttackAnimations.h"
 #include "game/content/Assets.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
@@ -55,15 +56,6 @@ void Feedback(const std::string& what) {
   } else if (what == "block_input:off") {
     if (UIManager::Exists()) UIManager::instance->BlockInput(false);
   }
-}
-
-SkeletonDrawOptions LookOf(CharacterKind kind) {
-  SkeletonDrawOptions o;
-  if (kind == CharacterKind::Blue)
-    o.colorSwaps = {{Color::Hex(0xEF4B4B), Color::Hex(0x3FA9F5)}, {Color::Hex(0xC73A3A), Color::Hex(0x2F8AD0)}};
-  else if (kind == CharacterKind::Black)
-    o.colorSwaps = {{Color::Hex(0xEF4B4B), Color::Hex(0x3A3F4B)}, {Color::Hex(0xC73A3A), Color::Hex(0x262A33)}};
-  return o;
 }
 
 void Label(DrawList& l, const std::string& text, Vec2 at, float size, Color c, float outline = 0.05f) {
@@ -140,7 +132,7 @@ void DrawRoof(DrawList& l, CastlePoint base, float width, const CastleLook& look
 // The unlock button over a locked floor: the coins still missing with the poured share, or the
 // advertisement bar.
 void DrawUnlockButton(DrawList& l, const CastleFloor& f, const CastleFloorUnlockButton& b) {
-  const Vec2 c{f.position.x, f.position.y + 0.05f};
+  const Vec2 c{f.position.x, f.position.y + 0.14f};
   const float w = std::min(1.5f, f.size.x * 0.55f), h = 0.5f;
   l.AddRoundedRect({c.x - w / 2 - 0.04f, c.y - h / 2 - 0.04f}, {c.x + w / 2 + 0.04f, c.y + h / 2 + 0.04f},
                    h / 2 + 0.04f, kInk);
@@ -219,9 +211,28 @@ void CastleWorld::Update() {
 CastleWorld::Figure& CastleWorld::FigureFor(const CharacterBase& c) {
   Figure& f = figures_[&c];
   if (f.skeleton) return f;
-  const std::string rig = c.kind == CharacterKind::Girl ? "rigs/girl.json" : "rigs/hero.json";
-  std::string error;
-  auto data = LoadSkeletonData(AssetsDir() + "/" + rig, &error);
+  std::shared_ptr<const SkeletonData>& data = rigs_[static_cast<int>(c.kind)];
+  if (!data) {
+    std::string error;
+    if (c.kind == CharacterKind::Girl) {
+      data = LoadSkeletonData(AssetsDir() + "/rigs/girl.json", &error);
+    } else {
+      // The builder wears the hero's body skin; the producers are the dark stick men.
+      Color colour = Color::Hex(0x3A3F4B);
+      if (c.kind == CharacterKind::Blue) {
+        colour = Color::Hex(0x3FA9F5);
+        if (DataManager::Exists() && DataManager::instance->dataSaved)
+          for (const SkinData& s : DataManager::instance->bodyData.skinDatas)
+            if (s.id == DataManager::instance->dataSaved->currentBodyId) colour = s.color;
+      }
+      std::vector<std::string> errors;
+      if (auto doc = ReadJsonFile(AssetsDir() + "/rigs/hero.json", errors)) {
+        nlohmann::json rig = *doc;
+        data = MakeBodySkin(rig, colour, &error);
+      }
+    }
+    if (!data) spdlog::error("Castle screen: no rig for a character: {}", error);
+  }
   if (!data) return f;
   f.skeleton = std::make_unique<Skeleton>(data);
   f.skeleton->SetToSetupPose();
@@ -257,7 +268,7 @@ void CastleWorld::DrawCharacter(DrawList& list, const CharacterBase& c) {
   list.AddEllipse({c.position.x, c.position.y + 0.02f}, {0.28f, 0.06f}, Color{0, 0, 0, 0.18f});
   list.PushTransform(Mat4::TRS({c.position.x, c.position.y, 0}, {0, 0, 0}, {flip * f.scale, f.scale, 1}) *
                      Mat4::TRS({0, -f.footY, 0}, {0, 0, 0}, {1, 1, 1}));
-  DrawSkeleton(list, *f.skeleton, LookOf(c.kind));
+  DrawSkeleton(list, *f.skeleton);
   list.PopTransform();
 }
 
@@ -307,8 +318,11 @@ void CastleWorld::Draw(DrawList& list) {
       const Vec2 half{f->size.x * 0.5f, f->size.y * 0.5f};
       const Vec2 c{f->position.x, f->position.y};
       list.AddRect(c - half + Vec2{0.03f, 0.12f}, c + half - Vec2{0.03f, 0}, Color{0.1f, 0.13f, 0.2f, 0.45f});
-      DrawLock(list, {c.x, c.y + 0.42f}, 0.32f);
-      if (f->unlockButton && !f->unlockButton->destroyed) DrawUnlockButton(list, *f, *f->unlockButton);
+      const bool button = f->unlockButton && !f->unlockButton->destroyed;
+      if (button) DrawUnlockButton(list, *f, *f->unlockButton);
+      // The padlock sits on the button's corner.
+      const float bw = std::min(1.5f, f->size.x * 0.55f);
+      DrawLock(list, button ? Vec2{c.x + bw / 2 - 0.02f, c.y + 0.38f} : Vec2{c.x, c.y + 0.1f}, 0.24f);
     }
 
   if (m.isDragging && m.currentCharacter) DrawCharacter(list, *m.currentCharacter);

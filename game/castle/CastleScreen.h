@@ -48,6 +48,7 @@ class CastleWorld : public Renderer2D {
   Figure& FigureFor(const CharacterBase& c);
   void DrawCharacter(DrawList& list, const CharacterBase& c);
   std::map<const CharacterBase*, Figure> figures_;
+  std::shared_ptr<const SkeletonData> rigs_[3];  // by CharacterKind
   struct Flight {
     CoinFlight f;
     double start;
