@@ -292,21 +292,40 @@ void ChallengeCoreGameManager::StopTut() {
 
 // ------------------------------------------------------------------ level intros
 
-bool ChallengeCoreGameManager::OpensOnRoof(bool mainGame) const {
+bool ChallengeCoreGameManager::OpensOnRoof() const {
   const ChallengeLevelScriptable* level = Level();
   const ChallengeLevelManager* b = Builder();
   if (!level || !b) return false;
   switch (level->challengeType) {
     case ChallengeType::KILL_GIANT_BOSS:
-      return true;
     case ChallengeType::KILL_GIANT_RAINBOW:
-      return mainGame;
+      return true;
     case ChallengeType::RESCUE_THE_GIRL:
       return !b->currentGirl;
     case ChallengeType::FIND_THE_TREASURE:
       return !b->currentTreasure;
     default:
       return false;
+  }
+}
+
+void ChallengeCoreGameManager::RoofAct(std::function<void()> otherwise) {
+  const ChallengeLevelScriptable* level = Level();
+  switch (level ? level->challengeType : ChallengeType::KILL_ALL_ENEMIES) {
+    case ChallengeType::KILL_GIANT_RAINBOW:
+      ActMonsterRainbow();
+      break;
+    case ChallengeType::RESCUE_THE_GIRL:
+      ActGirlKick();
+      break;
+    case ChallengeType::KILL_GIANT_BOSS:
+      Later(
+          0.3f, [this] { ActMonsterNorm(); }, this);
+      break;
+    default:
+      // A roof treasure: the hero already stands in his start cell.
+      Later(0.5f, std::move(otherwise), this);
+      break;
   }
 }
 
@@ -371,28 +390,9 @@ void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(true)) {
-    const ChallengeType goal = level->challengeType;
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this, goal] {
-      TopView([this, goal] {
-        switch (goal) {
-          case ChallengeType::KILL_GIANT_RAINBOW:
-            ActMonsterRainbow();
-            break;
-          case ChallengeType::RESCUE_THE_GIRL:
-            ActGirlKick();
-            break;
-          case ChallengeType::KILL_GIANT_BOSS:
-            Later(
-                0.3f, [this] { ActMonsterNorm(); }, this);
-            break;
-          default:
-            Later(
-                0.5f, [this] { MoveToFinalCamPos(); }, this);
-            break;
-        }
-      });
-    });
+  if (OpensOnRoof()) {
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToFinalCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(
@@ -413,13 +413,11 @@ void ChallengeCoreGameManager::MoveCamAtFirst() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(false)) {
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this] {
-      TopView([this] {
-        Later(
-            0.5f, [this] { MoveToTargetCamPos(); }, this);
-      });
-    });
+  if (OpensOnRoof()) {
+    // Like the main game: the roof's guard sends the hero down into his start cell,
+    // whose restore shows his real strength and frames the play.
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToTargetCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(

@@ -143,8 +143,11 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ActGirlKick();
   void MoveToTargetCamPos();
   void MoveToFinalCamPos();
-  /// The level opens with the hero on the roof (the main game's list, or the challenge's).
-  bool OpensOnRoof(bool mainGame) const;
+  /// The level opens with the hero on the roof (both modes use the same list).
+  bool OpensOnRoof() const;
+  /// What follows the top view of a roof opening: the strike or kick that sends the
+  /// hero down, or (a roof treasure, the hero already in his cell) `otherwise` after 0.5 s.
+  void RoofAct(std::function<void()> otherwise);
 
   // ---- Level outcome ----
   void WinLevel();

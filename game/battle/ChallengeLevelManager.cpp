@@ -20,6 +20,8 @@ namespace {
 // Half the default pitch: puts each wall on the middle of a side of the cell.
 constexpr float kWallOffset = 0.7125f;
 constexpr float kGroundFloorY = -3.5f;
+// Room kept between a figure on the roof and the roof's end.
+constexpr float kRoofMargin = 0.3f;
 
 bool Contains(const std::vector<int>& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -528,7 +530,12 @@ void ChallengeLevelManager::SetUpPlayer() {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.3f, 0, 0});
   } else if (level.challengeType == ChallengeType::KILL_GIANT_BOSS && currentBoss) {
-    hero->SetPosition(currentBoss->node()->position() - Vec3{3, 0, 0});
+    // 3 units left of the boss, but never beyond the roof's left end: a narrow tower's
+    // roof is shorter than that.
+    Vec3 at = currentBoss->node()->position() - Vec3{3, 0, 0};
+    const float roofLeft = floorAboveAll->position().x + kRoofMargin;
+    at.x = std::max(at.x, roofLeft);
+    hero->SetPosition(at);
   } else if (level.challengeType == ChallengeType::KILL_GIANT_RAINBOW) {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.1f, 0, 0});
