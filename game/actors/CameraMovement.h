@@ -72,6 +72,11 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
 
   /// One step of the smooth follow towards the hero, clamped.
   void FollowPlayer();
+  /// Where the camera stands in play for the hero at `hero`: over the hero, shifted so
+  /// the hero's whole row (every wall he may tap there) is on screen. With `size`, the
+  /// orthographic size is grown from *size as far as the row needs and written back;
+  /// without it the current size is kept and the row fits as far as it can.
+  Vec3 PlayFraming(Vec3 hero, float* size = nullptr) const;
   /// One step towards the hero's own position, unclamped.
   void FollowNoClamp();
   /// Scripted look at a target and back to the hero; ends in the battle core's FollowTargetStartFollowPlayer.

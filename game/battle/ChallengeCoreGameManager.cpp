@@ -455,13 +455,25 @@ void ChallengeCoreGameManager::MoveToFinalCamPos() {
     StartFollowPlayer();
     return;
   }
-  const Vec3 p = hero->node()->position();
-  tween::Tween size = FrameCamera({p.x + 0.5f, p.y + 1.5f, 0});
-  if (!size) {
+  OrthoCamera* cam = mainCam ? mainCam.get() : OrthoCamera::Main();
+  CameraMovement* movement = Cam();
+  if (!cam || !movement) {
     StartFollowPlayer();
     return;
   }
-  size.OnComplete([this] { StartFollowPlayer(); });
+  // Over the hero, with his whole row on screen (a narrow window zooms out for it).
+  float size = kFinalSize;
+  const Vec3 to = movement->PlayFraming(hero->node()->position(), &size);
+  movement->maxZoom = std::max(movement->maxZoom, size);
+  tween::Move(cam->node(), to, kZoomTime);
+  Ref<OrthoCamera> ref(cam);
+  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
+            [ref](float v) {
+              if (ref) ref->orthographicSize = v;
+            },
+            size, kZoomTime)
+      .SetLink(cam)
+      .OnComplete([this] { StartFollowPlayer(); });
 }
 
 void ChallengeCoreGameManager::Strike(const AttackAnimData& data, std::function<void()> finishingSound) {

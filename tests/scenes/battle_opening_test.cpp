@@ -1,0 +1,150 @@
+// Every shipped level, played in-process up to its first accepted tap: the hero
+// stands in his start cell showing his real strength, and every wall of his row
+// that a tap can take is on screen, in the window shapes of the phones we aim at.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiEvents.h"
+#include "game/actors/ChallengePlayer.h"
+#include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/ChallengeFloor.h"
+#include "game/battle/ChallengeLevelManager.h"
+#include "game/battle/ChallengeWall.h"
+#include "game/battle/OrthoCamera.h"
+#include "game/content/Assets.h"
+#include "game/scenes/BattleScene.h"
+#include "game/scenes/Scenes.h"
+
+namespace tb {
+namespace {
+
+struct Box {
+  Vec2 min, max;
+};
+
+struct Opening {
+  bool playable = false;
+  bool inStartCell = false;
+  std::string shown;
+  int strength = 0;
+  bool numberVisible = false;
+  Box view;
+  std::vector<std::pair<std::string, Box>> walls;  // the walls of the hero's row a tap can take
+};
+
+Opening PlayOpening(bool mainGame, int level, int width, int height) {
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(width, height);
+  Application::SetScreenSize(width, height);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = mainGame;
+  (mainGame ? launch.level : launch.challengeLevel) = level;
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  Opening run;
+  for (int frame = 0; frame < 60 * 30 && !run.playable; ++frame) {
+    Engine::Frame(1.0f / 60.0f);
+    run.playable = ChallengeCoreGameManager::Exists() && ChallengeCoreGameManager::instance->acceptsTap();
+  }
+  if (run.playable && ChallengePlayer::Exists() && ChallengeLevelManager::Exists()) {
+    const ChallengePlayer* hero = ChallengePlayer::instance;
+    const ChallengeLevelManager* b = ChallengeLevelManager::instance;
+    const Vec3 p = hero->node()->position(), s = b->startPlayerPosition;
+    const ChallengeLevelScriptable& L = b->currentChallengeLevel;
+    const ChallengeFloor* start = b->floors[L.xPlayerStart][L.yPlayerStart].get();
+    run.inStartCell = hero->currentFloor.get() == start && std::abs(p.x - s.x) < 0.05f && std::abs(p.y - s.y) < 0.05f;
+    run.shown = hero->strengthText.str();
+    run.strength = hero->strength;
+    run.numberVisible = hero->strengthText && hero->strengthText->node()->activeInHierarchy();
+    const OrthoCamera* cam = OrthoCamera::Main();
+    const Vec2 c = cam->node()->position().xy();
+    const Vec2 half{cam->orthographicSize * cam->aspect(), cam->orthographicSize};
+    run.view = {c - half, c + half};
+    // The walls of the hero's row that a tap can ever take: not the tower's outside, not
+    // one that touches a blocked cell.
+    for (const Ref<ChallengeFloor>& cell : b->floors[L.xPlayerStart]) {
+      if (!cell || cell->isBlocked) continue;
+      for (const Ref<ChallengeWall>& w : cell->walls) {
+        if (!w || w->isEdge) continue;
+        bool blocked = false;
+        for (const Ref<ChallengeFloor>& f : w->floors) blocked = blocked || (f && f->isBlocked);
+        if (blocked) continue;
+        const Vec2 at = w->node()->position().xy();
+        run.walls.push_back({w->node()->name, {at - w->size * 0.5f, at + w->size * 0.5f}});
+      }
+    }
+  }
+  Engine::Reset();
+  Screen::Reset();
+  return run;
+}
+
+std::string Name(bool mainGame, int level) {
+  return (mainGame ? "main-game level " : "challenge level ") + std::to_string(level + 1);
+}
+
+class BattleOpening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadGameContent(errors)) << (errors.empty() ? "" : errors.front());
+  }
+};
+
+TEST_F(BattleOpening, EveryChallengeLevelStartsWithTheHeroInHisCellShowingHisRealStrength) {
+  for (int level = 0; level < static_cast<int>(Content().challengeLevels.size()); ++level) {
+    SCOPED_TRACE(Name(false, level));
+    const Opening run = PlayOpening(false, level, 540, 960);
+    ASSERT_TRUE(run.playable);
+    EXPECT_TRUE(run.inStartCell);
+    EXPECT_EQ(run.shown, std::to_string(run.strength));
+    EXPECT_TRUE(run.numberVisible);
+  }
+}
+
+TEST_F(BattleOpening, EveryChoosableWallOfTheHerosRowIsOnScreenAtPlayStart) {
+  const struct {
+    const char* name;
+    int width, height;
+  } shapes[] = {{"9:16", 540, 960}, {"9:19.5", 540, 1170}, {"3:4", 720, 960}, {"300x1400", 300, 1400}};
+  constexpr float kSlack = 0.01f;
+  for (bool mainGame : {true, false}) {
+    const auto& levels = mainGame ? Content().mainLevels : Content().challengeLevels;
+    for (int level = 0; level < static_cast<int>(levels.size()); ++level) {
+      for (const auto& shape : shapes) {
+        SCOPED_TRACE(Name(mainGame, level) + " in " + shape.name);
+        const Opening run = PlayOpening(mainGame, level, shape.width, shape.height);
+        ASSERT_TRUE(run.playable);
+        EXPECT_FALSE(run.walls.empty());
+        for (const auto& [wall, box] : run.walls) {
+          const bool inside = box.min.x >= run.view.min.x - kSlack && box.max.x <= run.view.max.x + kSlack &&
+                              box.min.y >= run.view.min.y - kSlack && box.max.y <= run.view.max.y + kSlack;
+          EXPECT_TRUE(inside) << wall << " [" << box.min.x << ", " << box.max.x << "] x [" << box.min.y << ", "
+                              << box.max.y << "] outside the view [" << run.view.min.x << ", " << run.view.max.x
+                              << "] x [" << run.view.min.y << ", " << run.view.max.y << "]";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tb
