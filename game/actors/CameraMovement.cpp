@@ -114,7 +114,13 @@ void CameraMovement::LateUpdate() {
       // A finger already held when control arrives drags from where it is now.
       if (!wasControlling_) touchStart = GetWorldPosition(0);
       GetTouch();
-      if (canZoom) ZoomCamera();
+      if (canZoom) {
+        ZoomCamera();
+      } else {
+        // A wheel turn is answered; a pinch is left alone, its fingers may go on dragging.
+        const float wheel = Input::mouseScrollDelta().y;
+        if (wheel != 0) ZoomRefused(wheel);
+      }
       DragTouch();
     }
   }
@@ -297,6 +303,24 @@ void CameraMovement::LookBackAtHero() {
 }
 
 // ---- Player control ----
+
+void CameraMovement::ZoomRefused(float direction) {
+  OrthoCamera* c = Cam();
+  if (!c || bounce_.IsActive()) return;
+  ++zoomBounces;
+  Ref<OrthoCamera> camRef = c;
+  const float size = c->orthographicSize;
+  // A small give the way the finger asked, then an elastic return.
+  const float give = size * (direction > 0 ? 0.04f : -0.04f);
+  auto get = [camRef] { return camRef ? camRef->orthographicSize : 0.0f; };
+  auto set = [camRef](float v) {
+    if (camRef) camRef->orthographicSize = v;
+  };
+  bounce_ = tween::NewSequence()
+                .Append(tween::To(get, set, size + give, 0.08f).SetEase(tween::Ease::OutQuad))
+                .Append(tween::To(get, set, size, 0.45f).SetEase(tween::Ease::OutElastic))
+                .SetLink(this);
+}
 
 void CameraMovement::Zoom(float increment) {
   SetOrthographicSize(std::clamp(orthographicSize() - increment, minZoom, maxZoom));

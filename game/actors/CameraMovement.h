@@ -16,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Singleton.h"
 #include "engine/input/Input.h"
+#include "engine/tween/Tween.h"
 #include "game/content/LevelData.h"
 
 namespace tb {
@@ -94,6 +95,10 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   void DragTouch();
   /// Pinch with two fingers and the mouse wheel.
   void ZoomCamera();
+  /// Where zooming is off: a short elastic nudge of the view, so a wheel turn is seen
+  /// to be heard. One at a time.
+  void ZoomRefused(float direction);
+  int zoomBounces = 0;  // how many nudges ran (tests)
   /// World point at depth z under the first finger, or the mouse when no finger is down.
   Vec3 GetWorldPosition(float z) const;
 
@@ -112,6 +117,7 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   void LookBackAtHero();
 
   bool wasControlling_ = false;  // the player had control last frame
+  tween::Tween bounce_;
 };
 
 }  // namespace tb

@@ -14,6 +14,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiEvents.h"
+#include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeFloor.h"
@@ -39,9 +40,29 @@ struct Opening {
   bool numberVisible = false;
   Box view;
   std::vector<std::pair<std::string, Box>> walls;  // the walls of the hero's row a tap can take
+  // Camera x after a drag of 250 px to the right, then one of 500 px back to the left.
+  float x0 = 0, xRight = 0, xLeft = 0, minX = 0, maxX = 0;
 };
 
-Opening PlayOpening(bool mainGame, int level, int width, int height) {
+float CamX() { return OrthoCamera::Main()->node()->position().x; }
+
+void Frames(int n) {
+  for (int i = 0; i < n; ++i) Engine::Frame(1.0f / 60.0f);
+}
+
+// A drag from high in the sky, where no wall is: pressed, moved in steps, released.
+void Drag(Vec2 from, float dx) {
+  Input::Enqueue(InputEvent::Press(from));
+  Frames(1);
+  for (int k = 1; k <= 10; ++k) {
+    Input::Enqueue(InputEvent::Move(from + Vec2{dx * static_cast<float>(k) / 10, 0}));
+    Frames(1);
+  }
+  Input::Enqueue(InputEvent::Release(from + Vec2{dx, 0}));
+  Frames(1);
+}
+
+Opening PlayOpening(bool mainGame, int level, int width, int height, bool drag = false) {
   Engine::Reset();
   tween::Clear();
   Application::Reset();
@@ -92,8 +113,20 @@ Opening PlayOpening(bool mainGame, int level, int width, int height) {
       }
     }
   }
+  if (run.playable && drag && CameraMovement::Exists()) {
+    const CameraMovement* cm = CameraMovement::instance;
+    run.minX = cm->minX;
+    run.maxX = cm->maxX;
+    run.x0 = CamX();
+    const Vec2 sky{static_cast<float>(width) * 0.3f, static_cast<float>(height) * 0.97f};
+    Drag(sky, 250);
+    run.xRight = CamX();
+    Drag(sky + Vec2{250, 0}, -500);
+    run.xLeft = CamX();
+  }
   Engine::Reset();
   Screen::Reset();
+  Input::Reset();
   return run;
 }
 
@@ -144,6 +177,27 @@ TEST_F(BattleOpening, EveryChoosableWallOfTheHerosRowIsOnScreenAtPlayStart) {
       }
     }
   }
+}
+
+TEST_F(BattleOpening, ASidewaysDragMovesTheViewBothWaysWithinTheBounds) {
+  int moved = 0, levels = 0;
+  for (bool mainGame : {true, false}) {
+    const auto& list = mainGame ? Content().mainLevels : Content().challengeLevels;
+    for (int level = 0; level < static_cast<int>(list.size()); ++level) {
+      if (mainGame && level < 2) continue;  // the first two levels lock the camera for their tutorial
+      SCOPED_TRACE(Name(mainGame, level));
+      const Opening run = PlayOpening(mainGame, level, 540, 960, true);
+      ASSERT_TRUE(run.playable);
+      ++levels;
+      // Dragging right pulls the world along: the camera goes left, and back.
+      EXPECT_LE(run.xRight, run.x0 + 1e-4f);
+      EXPECT_GT(run.xLeft, run.xRight + 0.2f) << "the view did not move on a 500 px drag";
+      EXPECT_GE(run.xRight, run.minX - 1e-3f);
+      EXPECT_LE(run.xLeft, run.maxX + 1e-3f);
+      if (run.xRight < run.x0 - 0.2f) ++moved;
+    }
+  }
+  EXPECT_GT(moved, levels / 2) << "a 250 px drag moved the view in only " << moved << " of " << levels << " levels";
 }
 
 }  // namespace
