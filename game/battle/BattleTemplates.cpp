@@ -14,11 +14,14 @@
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/FallFloor.h"
+#include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
 
 namespace tb {
 
 namespace {
+
+constexpr float kRainbowNumberLift = 0.3f;  // template units
 
 Node* HiddenChild(const char* name, Node* parent) {
   Node* n = CreateNode(name, parent);
@@ -120,12 +123,19 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   for (int i = 0; i < bossCount; ++i)
     b.bossTemplates.push_back(OT::MakeBoss("Boss " + std::to_string(i), root, art ? Cycle(art->bosses, i) : nullptr));
   // The rainbow goal's boss follows the giant bosses (kRainbowBossId in level data).
-  b.bossTemplates.push_back(OT::MakeBoss("Rainbow Boss", root, art ? &art->rainbowBoss : nullptr));
+  BossChallenge* rainbow = OT::MakeBoss("Rainbow Boss", root, art ? &art->rainbowBoss : nullptr);
+  // Its horn stands above the rig's bones: the number goes over the horn, not on it.
+  if (rainbow->strengthText) {
+    Node* t = rainbow->strengthText->node();
+    t->SetLocalPosition(t->localPosition() + Vec3{0, kRainbowNumberLift, 0});
+  }
+  b.bossTemplates.push_back(rainbow);
   return root;
 }
 
 ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount, const OccupantArt* art) {
   CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
+  CreateNode("NumberSpacer")->AddComponent<NumberSpacer>();
   OrthoCamera::CreateMain();
   auto* builder = CreateNode("ChallengeLevelManager")->AddComponent<ChallengeLevelManager>();
   builder->floorAboveAll = CreateNode("FloorAboveAll");

@@ -1,6 +1,7 @@
 // Every shipped level, played in-process up to its first accepted tap: the hero
-// stands in his start cell showing his real strength, and every wall of his row
-// that a tap can take is on screen, in the window shapes of the phones we aim at.
+// stands in his start cell showing his real strength, no two numbers cover each
+// other, and every wall of his row that a tap can take is on screen, in the window
+// shapes of the phones we aim at. A duel keeps both numbers apart all through.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,12 +15,15 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiEvents.h"
+#include "game/actors/BossChallenge.h"
 #include "game/actors/CameraMovement.h"
+#include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
+#include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
@@ -42,7 +46,28 @@ struct Opening {
   std::vector<std::pair<std::string, Box>> walls;  // the walls of the hero's row a tap can take
   // Camera x after a drag of 250 px to the right, then one of 500 px back to the left.
   float x0 = 0, xRight = 0, xLeft = 0, minX = 0, maxX = 0;
+  std::string numbersOverlap;  // the first two shown numbers found covering each other
 };
+
+bool Intersect(const Bounds2D& a, const Bounds2D& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// Every number on show: the hero's, the occupants' and the bosses'.
+std::vector<TextRenderer*> ShownNumbers() {
+  std::vector<TextRenderer*> all;
+  auto add = [&](TextRenderer* t) {
+    if (t && !t->text.empty() && t->node()->activeInHierarchy()) all.push_back(t);
+  };
+  if (ChallengePlayer::Exists()) add(ChallengePlayer::instance->strengthText.get());
+  const ChallengeLevelManager* b = ChallengeLevelManager::instance;
+  for (const auto& row : b->floors)
+    for (const auto& cell : row)
+      if (cell && cell->enemy) add(cell->enemy->strengthText.get());
+  for (BossChallenge* boss : {b->currentBoss.get(), b->rainbowBoss.get()})
+    if (boss) add(boss->strengthText.get());
+  return all;
+}
 
 float CamX() { return OrthoCamera::Main()->node()->position().x; }
 
@@ -95,6 +120,11 @@ Opening PlayOpening(bool mainGame, int level, int width, int height, bool drag =
     run.shown = hero->strengthText.str();
     run.strength = hero->strength;
     run.numberVisible = hero->strengthText && hero->strengthText->node()->activeInHierarchy();
+    const std::vector<TextRenderer*> numbers = ShownNumbers();
+    for (size_t i = 0; i < numbers.size() && run.numbersOverlap.empty(); ++i)
+      for (size_t j = i + 1; j < numbers.size() && run.numbersOverlap.empty(); ++j)
+        if (Intersect(WorldBox(*numbers[i]), WorldBox(*numbers[j])))
+          run.numbersOverlap = "\"" + numbers[i]->text + "\" and \"" + numbers[j]->text + "\"";
     const OrthoCamera* cam = OrthoCamera::Main();
     const Vec2 c = cam->node()->position().xy();
     const Vec2 half{cam->orthographicSize * cam->aspect(), cam->orthographicSize};
@@ -166,6 +196,7 @@ TEST_F(BattleOpening, EveryChoosableWallOfTheHerosRowIsOnScreenAtPlayStart) {
         SCOPED_TRACE(Name(mainGame, level) + " in " + shape.name);
         const Opening run = PlayOpening(mainGame, level, shape.width, shape.height);
         ASSERT_TRUE(run.playable);
+        EXPECT_EQ(run.numbersOverlap, "");
         EXPECT_FALSE(run.walls.empty());
         for (const auto& [wall, box] : run.walls) {
           const bool inside = box.min.x >= run.view.min.x - kSlack && box.max.x <= run.view.max.x + kSlack &&
@@ -198,6 +229,71 @@ TEST_F(BattleOpening, ASidewaysDragMovesTheViewBothWaysWithinTheBounds) {
     }
   }
   EXPECT_GT(moved, levels / 2) << "a 250 px drag moved the view in only " << moved << " of " << levels << " levels";
+}
+
+// A two-cell duel: the hero left, a stick on the right, the wall between them tapped.
+// Returns how many frames the two numbers were both shown, and the first overlap seen.
+struct DuelRun {
+  int framesBoth = 0;
+  std::string overlap;
+  std::string outcome;
+};
+
+DuelRun PlayDuel(int hero, int stick) {
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(540, 960);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  ChallengeLevelScriptable level;
+  level.xNumFloor = 2;
+  level.yNumFloor = 1;
+  level.playerStrength = hero;
+  level.allEnemies = {{OppositeType::STICK, 0, 0}, {OppositeType::STICK, 2, stick}};
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = 5;  // past the tutorials
+  launch.levelFile = level;
+  launch.taps = {3};  // the wall between the two cells
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  DuelRun run;
+  for (int frame = 0; frame < 60 * 30 && run.outcome.empty(); ++frame) {
+    Engine::Frame(1.0f / 60.0f);
+    if (ChallengeCoreGameManager::Exists()) run.outcome = ChallengeCoreGameManager::instance->outcome();
+    if (!ChallengePlayer::Exists() || !ChallengeLevelManager::Exists()) continue;
+    TextRenderer* mine = ChallengePlayer::instance->strengthText.get();
+    TextRenderer* theirs = nullptr;
+    for (const Ref<Node>& n : ChallengeCoreGameManager::instance->allFightEnemies)
+      if (auto* e = n ? n->GetComponent<ChallengeEnemy>() : nullptr) theirs = e->strengthText.get();
+    if (!mine || !theirs || !mine->node()->activeInHierarchy() || !theirs->node()->activeInHierarchy()) continue;
+    ++run.framesBoth;
+    const Bounds2D a = WorldBox(*mine), b = WorldBox(*theirs);
+    if (run.overlap.empty() && Intersect(a, b))
+      run.overlap = "frame " + std::to_string(frame) + ": \"" + mine->text + "\" [" + std::to_string(a.min.x) + ", " +
+                    std::to_string(a.max.x) + "] against \"" + theirs->text + "\" [" + std::to_string(b.min.x) + ", " +
+                    std::to_string(b.max.x) + "]";
+  }
+  Engine::Reset();
+  return run;
+}
+
+TEST_F(BattleOpening, TheHerosAndHisOpponentsNumbersNeverCoverEachOtherInADuel) {
+  for (int hero : {1, 99, 150}) {
+    for (int stick : {120, 9999}) {
+      SCOPED_TRACE(std::to_string(hero) + " against " + std::to_string(stick));
+      const DuelRun run = PlayDuel(hero, stick);
+      EXPECT_EQ(run.outcome, hero > stick ? "win" : "lose");
+      EXPECT_GT(run.framesBoth, 60);  // both numbers were up through the approach and the duel
+      EXPECT_EQ(run.overlap, "");
+    }
+  }
 }
 
 }  // namespace
