@@ -402,7 +402,8 @@ T* OccupantTemplates::MakeObstacle(const char* name, Node* root, bool divides) {
   r->sprite = SpriteLibrary::Find(divides ? "blade_div" : "blade");
   r->orderInLayer = 5;
   e->obs = obs;
-  e->strengthText = AddNumber(e->node(), {0, 0.98f, 0}, 0.36f, divides ? Color::Hex(0xC9A7FF) : Color::Hex(0xFF6B6B));
+  // Above the blade's teeth, not on them.
+  e->strengthText = AddNumber(e->node(), {0, 1.1f, 0}, 0.36f, divides ? Color::Hex(0xC9A7FF) : Color::Hex(0xFF6B6B));
   return e;
 }
 

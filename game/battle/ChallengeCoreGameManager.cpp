@@ -518,7 +518,11 @@ void ChallengeCoreGameManager::BossStrikeOpening(BossChallenge* boss, float gap)
   }
   hero->Run();
   Ref<BossChallenge> bossRef(boss);
-  tween::Move(hero->node(), boss->node()->position() - Vec3{gap, 0, 0}, 1)
+  // Never past the roof's left end: a narrow tower's roof is shorter than the gap.
+  Vec3 to = boss->node()->position() - Vec3{gap, 0, 0};
+  if (ChallengeLevelManager* b = Builder(); b && b->floorAboveAll)
+    to.x = std::max(to.x, b->floorAboveAll->position().x + ChallengeLevelManager::kRoofMargin);
+  tween::Move(hero->node(), to, 1)
       .SetEase(tween::Ease::Linear)
       .OnComplete([this, hero, bossRef] {
         hero->Idle();

@@ -20,8 +20,6 @@ namespace {
 // Half the default pitch: puts each wall on the middle of a side of the cell.
 constexpr float kWallOffset = 0.7125f;
 constexpr float kGroundFloorY = -3.5f;
-// Room kept between a figure on the roof and the roof's end.
-constexpr float kRoofMargin = 0.3f;
 
 bool Contains(const std::vector<int>& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -477,9 +475,10 @@ void ChallengeLevelManager::SetUpFinal() {
       break;
     case ChallengeType::KILL_GIANT_RAINBOW:
       SetUpRoof();
-      rainbowBoss = PlaceBoss({0.6f, 0.012f, 1});
+      // The held girl stands clear of the boss's body, at the roof's far end.
+      rainbowBoss = PlaceBoss({0.55f, 0.012f, 1});
       helpGirl = Instantiate(*girlTemplate, floorAboveAll.get());
-      helpGirl->node()->SetLocalPosition({0.9f, 0, 1});
+      helpGirl->node()->SetLocalPosition({0.95f, 0, 1});
       helpGirl->Help();
       break;
     case ChallengeType::CLAIM_THE_DIAMOND:
