@@ -344,6 +344,14 @@ void ChallengePlayer::ActiveFlame() {
 
 // ------------------------------------------------------------------ the fall back to the start cell
 
+float ChallengePlayer::ThrowAngle(float degrees, float fallPower) {
+  // The level's fall power shapes the arc: above 1 a higher, longer flight, below 1 a
+  // flatter, quicker one; the arc still ends in the start cell.
+  const float p = std::clamp(fallPower, 0.05f, 20.0f);
+  const float a = std::atan(std::tan(degrees * kDeg2Rad) * p) / kDeg2Rad;
+  return std::clamp(a, kMinThrowAngle, kMaxThrowAngle);
+}
+
 void ChallengePlayer::FallToStart() {
   SetWeaponSkin("base");
   PlayEffect(SpawnHitEffect(2));
@@ -373,7 +381,7 @@ void ChallengePlayer::FallToStart() {
       aim.x = currentFloor->downWall->fallFloor->position().x;
     PhysicsWorld* world = Physics2D::World(node()->scene());
     const Vec2 gravity = world ? world->gravity() * ragdoll->settings.gravityScale : Vec2{0, -9.81f};
-    if (auto v = Physics2D::LaunchVelocity(root, aim, startDegree, gravity))
+    if (auto v = Physics2D::LaunchVelocity(root, aim, ThrowAngle(startDegree, power), gravity))
       rd->SetVelocityAll(*v);
     else
       rd->SetVelocity({u * power, u * std::tan(-d) * power});

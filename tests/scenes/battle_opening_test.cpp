@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/skeleton/SkeletonComponents.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiEvents.h"
@@ -294,6 +295,65 @@ TEST_F(BattleOpening, TheHerosAndHisOpponentsNumbersNeverCoverEachOtherInADuel) 
       EXPECT_EQ(run.overlap, "");
     }
   }
+}
+
+// Main-game level 8 (a giant boss on a narrow tower) with its fall power replaced.
+struct Throw {
+  bool playable = false, inStartCell = false;
+  float apex = -1e9f;  // highest point of the ragdoll's root
+  int flightFrames = 0;
+};
+
+Throw PlayThrow(float fallPower) {
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(540, 960);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  ChallengeLevelScriptable level = Content().mainLevels.at(7);
+  level.fallPower = fallPower;
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = 7;
+  launch.levelFile = level;
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  Throw run;
+  for (int frame = 0; frame < 60 * 30 && !run.playable; ++frame) {
+    Engine::Frame(1.0f / 60.0f);
+    if (!ChallengePlayer::Exists()) continue;
+    ChallengePlayer* hero = ChallengePlayer::instance;
+    if (hero->ragdoll && hero->ragdoll->isActive() && !hero->ragdoll->ragdoll()->isBlending()) {
+      ++run.flightFrames;
+      run.apex = std::max(run.apex, hero->ragdoll->rootBody().position().y);
+    }
+    run.playable = ChallengeCoreGameManager::Exists() && ChallengeCoreGameManager::instance->acceptsTap();
+  }
+  if (run.playable) {
+    const Vec3 p = ChallengePlayer::instance->node()->position();
+    const Vec3 s = ChallengeLevelManager::instance->startPlayerPosition;
+    run.inStartCell = std::abs(p.x - s.x) < 0.05f && std::abs(p.y - s.y) < 0.05f;
+  }
+  Engine::Reset();
+  return run;
+}
+
+TEST_F(BattleOpening, TheLevelsFallPowerShapesTheThrowThatStillEndsInTheStartCell) {
+  const Throw low = PlayThrow(0.2f), mid = PlayThrow(1.0f), high = PlayThrow(3.0f);
+  for (const Throw* t : {&low, &mid, &high}) {
+    ASSERT_TRUE(t->playable);
+    EXPECT_TRUE(t->inStartCell);
+    EXPECT_GT(t->flightFrames, 0);
+  }
+  // A higher arc for more power; each is clearly apart from the next.
+  EXPECT_LT(low.apex + 0.1f, mid.apex) << low.apex << " " << mid.apex;
+  EXPECT_LT(mid.apex + 0.1f, high.apex) << mid.apex << " " << high.apex;
 }
 
 }  // namespace
