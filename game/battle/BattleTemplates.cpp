@@ -16,6 +16,7 @@
 #include "game/battle/FallFloor.h"
 #include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/battle/TapAnswers.h"
 
 namespace tb {
 
@@ -136,6 +137,7 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
 ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount, const OccupantArt* art) {
   CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
   CreateNode("NumberSpacer")->AddComponent<NumberSpacer>();
+  CreateNode("TapAnswers")->AddComponent<TapAnswers>();
   OrthoCamera::CreateMain();
   auto* builder = CreateNode("ChallengeLevelManager")->AddComponent<ChallengeLevelManager>();
   builder->floorAboveAll = CreateNode("FloorAboveAll");

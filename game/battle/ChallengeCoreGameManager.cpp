@@ -155,6 +155,7 @@ Routine ChallengeCoreGameManager::GameLoop() {
 }
 
 void ChallengeCoreGameManager::AcceptTap(ChallengeWall* wall) {
+  ++acceptedTaps;
   StopTut();
   if (SoundManager::Exists()) SoundManager::instance->ClickPopup();
   ResetRecommend();
@@ -522,24 +523,22 @@ void ChallengeCoreGameManager::BossStrikeOpening(BossChallenge* boss, float gap)
   Vec3 to = boss->node()->position() - Vec3{gap, 0, 0};
   if (ChallengeLevelManager* b = Builder(); b && b->floorAboveAll)
     to.x = std::max(to.x, b->floorAboveAll->position().x + ChallengeLevelManager::kRoofMargin);
-  tween::Move(hero->node(), to, 1)
-      .SetEase(tween::Ease::Linear)
-      .OnComplete([this, hero, bossRef] {
-        hero->Idle();
-        if (!bossRef) return;
-        BossChallenge* bs = bossRef.get();
-        const AttackAnimData data = bs->attackAnimData;
-        bs->SetAnimation(data.anim, true, 1);
-        Later(
-            data.duration,
-            [bossRef] {
-              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-            },
-            bs);
-        Strike(data, [bossRef] {
-          if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
-        });
-      });
+  tween::Move(hero->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this, hero, bossRef] {
+    hero->Idle();
+    if (!bossRef) return;
+    BossChallenge* bs = bossRef.get();
+    const AttackAnimData data = bs->attackAnimData;
+    bs->SetAnimation(data.anim, true, 1);
+    Later(
+        data.duration,
+        [bossRef] {
+          if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
+        },
+        bs);
+    Strike(data, [bossRef] {
+      if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
+    });
+  });
 }
 
 void ChallengeCoreGameManager::ActGirlKick() {

@@ -97,6 +97,7 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   int startGameCalls = 0;
   int startGameMainGameCalls = 0;
   int followTargetStartFollowPlayerCalls = 0;
+  int acceptedTaps = 0;
   /// Ends the run 3 s of game time after the outcome (headless runs without a frame limit).
   bool quitAfterOutcome = false;
   /// Draws realLevel past the last main-game definition; seeded from the run's seed.

@@ -26,6 +26,7 @@
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/battle/TapAnswers.h"
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
@@ -354,6 +355,97 @@ TEST_F(BattleOpening, TheLevelsFallPowerShapesTheThrowThatStillEndsInTheStartCel
   // A higher arc for more power; each is clearly apart from the next.
   EXPECT_LT(low.apex + 0.1f, mid.apex) << low.apex << " " << mid.apex;
   EXPECT_LT(mid.apex + 0.1f, high.apex) << mid.apex << " " << high.apex;
+}
+
+void TapWorld(Vec2 world) {
+  const Vec3 p = OrthoCamera::Main()->WorldToScreenPoint({world.x, world.y, 0});
+  Input::Enqueue(InputEvent::Press({p.x, p.y}));
+  Frames(1);
+  Input::Enqueue(InputEvent::Release({p.x, p.y}));
+  Frames(1);
+}
+
+TEST_F(BattleOpening, EveryTapGetsAnAnswerAndRefusedOnesChangeNothing) {
+  // Three cells in a row: the hero, a weak stick, a blocked cell.
+  ChallengeLevelScriptable level;
+  level.xNumFloor = 3;
+  level.yNumFloor = 1;
+  level.playerStrength = 5;
+  level.allEnemies = {{OppositeType::STICK, 0, 0}, {OppositeType::STICK, 0, 1}, {OppositeType::STICK, 0, 1}};
+  level.blockedFloor = {2};
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(540, 960);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = 5;
+  launch.levelFile = level;
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  Frames(60);
+  ASSERT_TRUE(ChallengeCoreGameManager::Exists());
+  ChallengeCoreGameManager* ctrl = ChallengeCoreGameManager::instance;
+  Node* answersNode = SceneManager::active()->FindNode("TapAnswers");
+  ASSERT_TRUE(answersNode);
+  const TapAnswers* answers = answersNode->GetComponent<TapAnswers>();
+  ASSERT_TRUE(answers);
+  ChallengeLevelManager* b = ChallengeLevelManager::instance;
+
+  // During the opening: not taken, but a ripple shows it was seen.
+  ASSERT_FALSE(ctrl->isLooping());
+  TapWorld(b->floors[0][1]->node()->position().xy() + Vec2{0.7f, 0.7f});
+  EXPECT_EQ(answers->ripples, 1);
+  EXPECT_EQ(ctrl->acceptedTaps, 0);
+  for (int i = 0; i < 60 * 20 && !ctrl->acceptsTap(); ++i) Frames(1);
+  ASSERT_TRUE(ctrl->acceptsTap());
+
+  // The hinted wall glows brighter and dimmer over a second.
+  ChallengeWall* hinted = b->floors[0][1]->leftWall.get();
+  ASSERT_TRUE(hinted->isRecommend);
+  float lo = 2, hi = -1;
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    const float a = hinted->recommend->GetComponent<ShapeRenderer>()->color.a;
+    lo = std::min(lo, a), hi = std::max(hi, a);
+  }
+  EXPECT_GT(hi - lo, 0.3f);
+
+  // Refused taps: the tower's outside wall, the blocked cell. Each shakes, nothing else happens.
+  const Vec3 heroAt = ChallengePlayer::instance->node()->position();
+  const struct {
+    const char* what;
+    Vec2 at;
+    Node* shaken;
+  } refused[] = {
+      {"the outside wall", b->floors[0][0]->leftWall->node()->position().xy(), b->floors[0][0]->leftWall->node()},
+      {"the blocked cell", b->floors[0][2]->node()->position().xy() + Vec2{0.7f, 0.7f}, b->floors[0][2]->node()},
+  };
+  int shakes = 0;
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    const Vec3 home = r.shaken->localPosition();
+    TapWorld(r.at);
+    EXPECT_EQ(answers->shakes, ++shakes);
+    EXPECT_EQ(answers->ripples, 1);
+    EXPECT_EQ(ctrl->acceptedTaps, 0);
+    EXPECT_TRUE(ctrl->acceptsTap());
+    Frames(30);
+    EXPECT_NEAR(r.shaken->localPosition().x, home.x, 1e-5f) << "the shake ends where it began";
+    EXPECT_NEAR(ChallengePlayer::instance->node()->position().x, heroAt.x, 1e-5f);
+  }
+  // A choosable wall is still taken as before, with no refusal.
+  TapWorld(hinted->node()->position().xy());
+  EXPECT_EQ(ctrl->acceptedTaps, 1);
+  EXPECT_EQ(answers->shakes, shakes);
+  Engine::Reset();
 }
 
 }  // namespace
