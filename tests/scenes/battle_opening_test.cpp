@@ -20,6 +20,7 @@
 #include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/actors/TutorialHand.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
@@ -445,6 +446,50 @@ TEST_F(BattleOpening, EveryTapGetsAnAnswerAndRefusedOnesChangeNothing) {
   TapWorld(hinted->node()->position().xy());
   EXPECT_EQ(ctrl->acceptedTaps, 1);
   EXPECT_EQ(answers->shakes, shakes);
+  Engine::Reset();
+}
+
+TEST_F(BattleOpening, TheTapTutorialsHandGlidesToTheGlowingWallAndPressesIt) {
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(540, 960);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = 0;  // the first level teaches the tap
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  for (int i = 0;
+       i < 60 * 20 && !(ChallengeCoreGameManager::Exists() && ChallengeCoreGameManager::instance->acceptsTap()); ++i)
+    Frames(1);
+  ASSERT_TRUE(ChallengeCoreGameManager::instance->acceptsTap());
+  Node* hand = SceneManager::active()->FindNode("TapMarker0");
+  ASSERT_TRUE(hand && hand->activeInHierarchy());
+  const ChallengeWall* wall = TutorialHand::Target();
+  ASSERT_TRUE(wall && wall->isRecommend && wall->canBeChosen && !wall->isEdge);
+  const Vec2 at = wall->node()->position().xy();
+  float nearest = 1e9f, farthest = 0, pressedAway = 0;
+  int pressed = 0;
+  for (int i = 0; i < static_cast<int>(2 * TutorialHand::kCycle * 60); ++i) {
+    Frames(1);
+    const float d = Distance(hand->position().xy(), at);
+    nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+    if (hand->GetComponent<TutorialHand>()->pressing()) ++pressed, pressedAway = std::max(pressedAway, d);
+  }
+  EXPECT_LT(nearest, 0.02f);  // the fingertip reaches the wall
+  EXPECT_GT(farthest, 0.8f);  // and comes in from aside: it moves
+  EXPECT_GT(pressed, 10);     // it presses, twice in two cycles
+  EXPECT_LT(pressedAway, 0.02f) << "pressed away from the wall";
+  // The tap hides it.
+  TapWorld(at);
+  EXPECT_FALSE(hand->activeSelf());
   Engine::Reset();
 }
 
