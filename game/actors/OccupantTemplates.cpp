@@ -1,4 +1,5 @@
 #include "game/actors/OccupantTemplates.h"
+#include "game/battle/BattleLayers.h"
 
 #include <spdlog/spdlog.h>
 
@@ -88,6 +89,7 @@ SkeletonAnimation* AddRig(Node* parent, const std::shared_ptr<const SkeletonData
     ragdoll->settings.rootBone = ragdollBone.empty() ? "body" : ragdollBone;
     ragdoll->settings.rootMass = rootMass;
     ragdoll->settings.angularDamping = 1.5f;
+    ragdoll->settings.layer = BattleLayers::DeadBody;  // a beaten body lies against the tower's walls
     *ragdollOut = ragdoll;
   }
   return anim;

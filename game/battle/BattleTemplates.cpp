@@ -54,6 +54,12 @@ ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
   auto* tapArea = n->AddComponent<BoxCollider2D>();
   tapArea->size = wall->size;
   tapArea->isTrigger = true;
+  // The solid piece beaten bodies lie against; it goes with the wall when it breaks.
+  Node* solidNode = CreateNode("Solid", n);
+  solidNode->layer = BattleLayers::TowerSolid;
+  auto* solid = solidNode->AddComponent<BoxCollider2D>();
+  solid->size = wall->size;
+  solid->friction = 0.8f;
   wall->hightlight = HiddenChild("Hightlight", n);
   wall->recommend = HiddenChild("Recommend", n);
   if (type == WALLTYPE::X) wall->fallFloor = BattleTemplates::MakeFallFloor(n, pitch);
@@ -134,7 +140,24 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   return root;
 }
 
+void SetUpBattleLayers(PhysicsLayers& layers, PhysicsWorld* world) {
+  layers.SetName(BattleLayers::Wall, BattleLayers::WallName);
+  layers.SetName(BattleLayers::Ground, BattleLayers::GroundName);
+  layers.SetName(BattleLayers::TowerSolid, BattleLayers::TowerSolidName);
+  layers.SetName(BattleLayers::DeadBody, BattleLayers::DeadBodyName);
+  auto set = [&](int a, int b, bool on) {
+    layers.SetCollision(a, b, on);
+    if (world) world->SetLayerCollision(a, b, on);
+  };
+  for (int i = 0; i < kMaxPhysicsLayers; ++i) {
+    set(BattleLayers::Wall, i, false);  // tap areas are only ever queried
+    set(BattleLayers::TowerSolid, i, false);
+  }
+  set(BattleLayers::TowerSolid, BattleLayers::DeadBody, true);
+}
+
 ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount, const OccupantArt* art) {
+  SetUpBattleLayers(PhysicsLayers::Project(), Physics2D::World());
   CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
   CreateNode("NumberSpacer")->AddComponent<NumberSpacer>();
   CreateNode("TapAnswers")->AddComponent<TapAnswers>();

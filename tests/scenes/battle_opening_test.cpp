@@ -20,6 +20,7 @@
 #include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/actors/StickChallenge.h"
 #include "game/actors/TutorialHand.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeFloor.h"
@@ -491,6 +492,83 @@ TEST_F(BattleOpening, TheTapTutorialsHandGlidesToTheGlowingWallAndPressesIt) {
   TapWorld(at);
   EXPECT_FALSE(hand->activeSelf());
   Engine::Reset();
+}
+
+// Where beaten bodies end up: the tower's cells as boxes, and every body's root followed.
+struct Bodies {
+  std::string outcome;
+  float heroTop = -1e9f;            // highest point of the beaten hero's body
+  float heroCellTop = 0;            // the ceiling of the cell he died in
+  std::vector<std::string> strays;  // bodies that left the tower's outline
+};
+
+Bodies PlayAndWatchBodies(int level, std::vector<int> taps, bool autoplay) {
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  Screen::SetSize(540, 960);
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = level;
+  launch.taps = std::move(taps);
+  launch.autoplay = autoplay;
+  RegisterGameScenes();
+  Engine::hooks().beginFrame = [] {
+    Input::BeginFrame();
+    UiEvents::Process();
+  };
+  SceneManager::LoadSceneNow(FirstSceneName());
+  Bodies run;
+  std::vector<Ref<StickChallenge>> sticks;
+  int after = -1;
+  for (int frame = 0; frame < 60 * 60 && after < 4 * 60; ++frame) {
+    Frames(1);
+    if (!ChallengeLevelManager::Exists() || !ChallengeCoreGameManager::Exists() || !ChallengePlayer::Exists()) continue;
+    const ChallengeLevelManager* b = ChallengeLevelManager::instance;
+    if (!b->isBuilt || b->floors.empty()) continue;
+    if (sticks.empty())
+      for (const Ref<Node>& n : ChallengeCoreGameManager::instance->allFightEnemies)
+        if (auto* st = n ? n->GetComponent<StickChallenge>() : nullptr) sticks.push_back(st);
+    run.outcome = ChallengeCoreGameManager::instance->outcome();
+    if (!run.outcome.empty()) ++after;
+    const float fd = b->floorDistance;
+    const float left = b->floors[0][0]->node()->position().x, bottom = b->floors[0][0]->node()->position().y;
+    const float right = left + fd * static_cast<float>(b->floors[0].size());
+    const float top = bottom + fd * static_cast<float>(b->floors.size());
+    ChallengePlayer* hero = ChallengePlayer::instance;
+    if (run.outcome == "lose" && hero->ragdoll && hero->ragdoll->isActive()) {
+      run.heroTop = std::max(run.heroTop, hero->ragdoll->rootBody().position().y);
+      if (run.heroCellTop == 0 && hero->currentFloor) run.heroCellTop = hero->currentFloor->node()->position().y + fd;
+    }
+    for (const Ref<StickChallenge>& st : sticks) {
+      if (!st || !st->ragdoll || !st->ragdoll->isActive()) continue;
+      const Vec2 p = st->ragdoll->rootBody().position();
+      // Inside the outline, or on the ground beside it.
+      const bool inside = p.x > left - 0.1f && p.x < right + 0.1f && p.y > bottom - 0.1f && p.y < top + 0.1f;
+      const bool beside = p.y < bottom + 0.6f;
+      if (!inside && !beside)
+        run.strays.push_back(st->node()->name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+    }
+  }
+  Engine::Reset();
+  return run;
+}
+
+TEST_F(BattleOpening, BeatenBodiesStayInTheTowerAndTheBeatenHeroInHisCell) {
+  // Main-game level 4: the hero (3) breaks into the 9 above him and loses.
+  const Bodies lost = PlayAndWatchBodies(3, {3}, false);
+  ASSERT_EQ(lost.outcome, "lose");
+  EXPECT_LT(lost.heroTop, lost.heroCellTop) << "the beaten hero went through the ceiling of his cell";
+  EXPECT_TRUE(lost.strays.empty()) << lost.strays.front();
+  for (int level : {2, 3, 5, 8}) {
+    SCOPED_TRACE("main-game level " + std::to_string(level + 1));
+    const Bodies won = PlayAndWatchBodies(level, {}, true);
+    EXPECT_EQ(won.outcome, "win");
+    EXPECT_TRUE(won.strays.empty()) << won.strays.front();
+  }
 }
 
 }  // namespace
