@@ -26,6 +26,7 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
+#include "game/battle/GoalNames.h"
 #include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/battle/TapAnswers.h"
@@ -179,6 +180,7 @@ class BattleOpening : public ::testing::Test {
 TEST_F(BattleOpening, EveryChallengeLevelStartsWithTheHeroInHisCellShowingHisRealStrength) {
   for (int level = 0; level < static_cast<int>(Content().challengeLevels.size()); ++level) {
     SCOPED_TRACE(Name(false, level));
+    EXPECT_STRNE(ChallengeGoalName(Content().challengeLevels[static_cast<size_t>(level)].challengeType), "");
     const Opening run = PlayOpening(false, level, 540, 960);
     ASSERT_TRUE(run.playable);
     EXPECT_TRUE(run.inStartCell);
