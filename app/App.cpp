@@ -9,7 +9,9 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/SoundsTool.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -32,6 +34,7 @@
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 
@@ -42,6 +45,8 @@ constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
 int Play(const Options& o) {
+  // The clips render on worker threads while the content loads and the platform opens.
+  StartBuildingGameClips();
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
   // One game per data folder: a second one would save its record over the first one's.
@@ -151,6 +156,13 @@ int Play(const Options& o) {
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
   AudioDevice audio(audioOptions);
+  if (!o.audioOut.empty() && !audio.RecordTo(o.audioOut)) {
+    std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
+    return 1;
+  }
+  AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
+    Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
+  });
   bool audioPending = !o.headless;
   Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
@@ -266,6 +278,11 @@ int Play(const Options& o) {
   Input::Reset();
   UiEvents::Reset();
   Haptics::Close();
+  AudioSource::SetPlayObserver(nullptr);
+  if (!audio.FinishRecording()) {
+    std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
@@ -281,6 +298,7 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
   return code;
