@@ -1,4 +1,5 @@
 #include "game/actors/OccupantTemplates.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 
@@ -20,7 +21,6 @@ namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kFaceLeft = 180;  // opponents face the hero, who comes from the left
 
 std::string JoinAssets(const std::string& dir, const std::string& file) {
