@@ -1,5 +1,6 @@
 #include "game/actors/OccupantTemplates.h"
 #include "game/battle/BattleLayers.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 
@@ -21,7 +22,6 @@ namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kFaceLeft = 180;  // opponents face the hero, who comes from the left
 
 std::string JoinAssets(const std::string& dir, const std::string& file) {

@@ -1,4 +1,5 @@
 #include "game/scenes/BattleScene.h"
+#include "game/ui/Palette.h"
 
 #include "engine/physics/PhysicsLayers.h"
 
@@ -46,7 +47,6 @@ namespace {
 constexpr int kLayerSky = -10, kLayerFar = -8, kLayerGround = -6, kLayerCells = -4, kLayerWalls = -3, kLayerHints = -2;
 constexpr float kGroundTop = -3.5f;  // the bottom row's floor line
 constexpr float kPitch = 1.425f;
-constexpr Color kInk = Color::Hex(0x1B2230);
 
 ShapeRenderer* AddShape(const char* name, Node* parent, Vec3 pos, int layer) {
   Node* n = CreateNode(name, parent);

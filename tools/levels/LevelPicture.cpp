@@ -1,4 +1,5 @@
 #include "tools/levels/LevelPicture.h"
+#include "game/ui/Palette.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +37,6 @@ const Color kBlockedFill = Color::Hex(0x4A5360);
 const Color kBlockedLine = Color::Hex(0x5E6876);
 const Color kWall = Color::Hex(0x8A5A34);
 const Color kEdge = Color::Hex(0x3B2A1E);
-const Color kInk = Color::Hex(0x1B2230);
 const Color kRoofSlab = Color::Hex(0x9C6B43);
 
 const char* GoalText(ChallengeType goal) {
