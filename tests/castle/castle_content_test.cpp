@@ -136,7 +136,9 @@ TEST(CastleContentTest, ShippedCastlesAreWorthCompleting) {
     // The tutorial floor is bought with coins a new player can have.
     const CastleFloorTemplate& tutorial = c.castleTowers[static_cast<size_t>(c.floorTutorial.tower)]
                                               .castleFloors[static_cast<size_t>(c.floorTutorial.floor)];
-    if (i == 0) EXPECT_TRUE(!tutorial.isUnlocked && tutorial.price > 0 && tutorial.price <= 300);
+    if (i == 0) {
+      EXPECT_TRUE(!tutorial.isUnlocked && tutorial.price > 0 && tutorial.price <= 300);
+    }
   }
   EXPECT_TRUE(someAdFloor);
 }
