@@ -51,6 +51,11 @@ constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never en
 int Play(const Options& o) {
   // The clips render on worker threads while the content loads and the platform opens.
   StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for that rendering: a worker still
+  // writing while the program's statics are torn down crashed refused starts (status 139).
+  struct ClipsDone {
+    ~ClipsDone() { (void)GameClips(); }
+  } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
   // One game per data folder: a second one would save its record over the first one's.

@@ -482,12 +482,9 @@ void PopupIdleReward::Update() {
 
 // ---------------------------------------------------------------- scene
 
-void BuildCastleScene(Scene& scene) {
-  RenderWorld& world = scene.Service<RenderWorld>();
-  world.camera.backgroundColor = UiTheme::Current().Palette("sky");
-  world.camera.orthographicSize = CastleWorld::kOrthographicSize;
+void BuildCastleWorld(Scene& scene) {
+  scene.Service<RenderWorld>().camera.orthographicSize = CastleWorld::kOrthographicSize;
   CreateNode("CastleWorld")->AddComponent<CastleWorld>();
-  BuildScreen(ui::Scene::BuildCastle);
 }
 
 void RegisterCastleScreens() {

@@ -85,8 +85,8 @@ class PopupIdleReward : public PopupBase {
   void RemapRefs(const CloneMap& m) override;
 };
 
-/// The castle scene: camera, the castle world, then the screen's layers.
-void BuildCastleScene(Scene& scene);
+/// The castle scene's world: the camera's size and the castle world (the screen's layers go on top).
+void BuildCastleWorld(Scene& scene);
 /// Registers the form and the popup with the screens (called with the others).
 void RegisterCastleScreens();
 
