@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/platform/Platform.h"
+
 namespace tb {
 namespace {
 
@@ -224,6 +226,7 @@ bool Store::Save() {
     return false;
   }
   dirty_.clear();
+  PlatformDataSaved();
   return true;
 }
 
