@@ -58,13 +58,12 @@ set(TB_WEB_LINK_OPTIONS
   -sEXIT_RUNTIME=0
   -sMINIFY_HTML=0
   -sFORCE_FILESYSTEM=1
-  -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','addRunDependency','removeRunDependency']"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${TB_WEB_HEADERS}/library-funcs.json"
   --shell-file "${TB_WEB_SHELL}"
   --pre-js "${CMAKE_SOURCE_DIR}/engine/platform/web/pre.js"
   --js-library "${CMAKE_SOURCE_DIR}/engine/net/web/fetch.js"
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tb_http_done']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tb_http_done','_tb_page_leaving']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   --exclude-file "*.md"
 )

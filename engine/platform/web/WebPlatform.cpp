@@ -19,6 +19,7 @@ CanvasBox PortraitCanvasBox(int pageW, int pageH) {
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <emscripten/threading.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Engine.h"
@@ -51,6 +52,16 @@ class WebPlatform : public Platform {
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Fit(box);
+    // Pause and quit are delivered while the browser's event runs, not at the next frame: a hidden
+    // tab gets no more animation frames, and a closing one none at all, yet the game saves then.
+    current_ = this;
+    emscripten_set_visibilitychange_callback(nullptr, 1, OnVisibility);
+    EM_ASM({
+      window.addEventListener('pagehide', function() {
+        Module._tb_page_leaving();
+        if (Module.persistOnLeave) Module.persistOnLeave();
+      });
+    });
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     spdlog::info("page: renderer {}, canvas {}x{} css px at pixel ratio {}", info.name, box.width, box.height,
@@ -58,6 +69,8 @@ class WebPlatform : public Platform {
     return true;
   }
   ~WebPlatform() override {
+    if (current_ == this) current_ = nullptr;
+    emscripten_set_visibilitychange_callback(nullptr, 1, nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -67,14 +80,6 @@ class WebPlatform : public Platform {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (eventHook) eventHook(e);
-      // A page in a background tab gets no animation frames; its game pauses like a minimised window.
-      // Focus is left alone: a page that lost focus to the address bar or devtools is still in view.
-      if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-          SetPaused(true);
-        else if (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
-          SetPaused(false);
-      }
     }
     const CanvasBox box = PageBox();
     const double ratio = emscripten_get_device_pixel_ratio();
@@ -131,11 +136,21 @@ class WebPlatform : public Platform {
     emscripten_set_element_css_size("#canvas", box.width, box.height);
   }
 
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (current_) current_->SetPaused(e->hidden != 0);
+    return 0;
+  }
+
+ public:
+  static inline WebPlatform* current_ = nullptr;
+
   void SetPaused(bool p) {
     if (paused_ == p) return;
     paused_ = p;
     Engine::Pause(p);
   }
+
+ private:
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -165,6 +180,11 @@ void Tick(void* arg) {
 
 }  // namespace
 
+// The page is being left (closed, reloaded, navigated away): the game's quit, while it can still save.
+extern "C" EMSCRIPTEN_KEEPALIVE void tb_page_leaving() {
+  if (WebPlatform::current_) Engine::Quit();
+}
+
 std::unique_ptr<Platform> CreateWebPlatform(const PlatformConfig& cfg, std::string& error) {
   auto p = std::make_unique<WebPlatform>();
   p->eventHook = [](const SDL_Event& e) {
@@ -182,9 +202,16 @@ int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish) {
 }
 
 void PlatformDataSaved() {
-  MAIN_THREAD_ASYNC_EM_ASM({
-    if (Module.persistData) Module.persistData();
-  });
+  // On the main thread at once: a save made while the page is being left has no later turn.
+  if (emscripten_is_main_runtime_thread()) {
+    EM_ASM({
+      if (Module.persistData) Module.persistData();
+    });
+  } else {
+    MAIN_THREAD_ASYNC_EM_ASM({
+      if (Module.persistData) Module.persistData();
+    });
+  }
 }
 
 }  // namespace tb

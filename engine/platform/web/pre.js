@@ -26,28 +26,104 @@ Module['arguments'] = (function () {
 Module['print'] = function (text) { console.log(text); };
 Module['printErr'] = function (text) { console.warn(text); };
 
-// The settings store and the log live in /data, an IndexedDB-backed folder. It is read before
-// the program starts, and written back after each save the game makes.
+// The data folder /data (the settings store) is kept in the browser's IndexedDB: read before the
+// program starts, and written back each time the game saves. A page being closed or reloaded
+// gets no time to finish an IndexedDB write, so the save the game makes as it is left is also
+// written to localStorage, synchronously; the next start applies that copy over the database's
+// and moves it into the database.
 //
 // One page at a time owns the data: a second page of the game (another tab) waits until the
 // first one closes, then reads what that one saved. Two pages each writing their own copy
 // would make the last to save overwrite the other's progress.
+var TB_DB = 'towerbreaker';
+var TB_FILES = 'files';
+// Only the store itself is kept: the log and SQLite's transient journal are not.
+var tbKept = function (name) { return !/\.log$|-journal$/.test(name); };
+var TB_LEFT = 'towerbreaker-left:';  // localStorage keys of the copy made as the page was left
+
+var tbKeptFiles = function () {
+  return FS.readdir('/data').filter(function (name) {
+    return name !== '.' && name !== '..' && tbKept(name) && FS.isFile(FS.stat('/data/' + name).mode);
+  });
+};
+var tbToBase64 = function (bytes) {
+  var text = '';
+  for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+};
+var tbFromBase64 = function (text) {
+  var raw = atob(text);
+  var bytes = new Uint8Array(raw.length);
+  for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+};
+// Applies the copy made as the page was last left; true when there was one.
+var tbApplyLeftCopy = function () {
+  var found = false;
+  try {
+    for (var i = localStorage.length - 1; i >= 0; i--) {
+      var key = localStorage.key(i);
+      if (key.indexOf(TB_LEFT) !== 0) continue;
+      var name = key.slice(TB_LEFT.length);
+      if (tbKept(name) && name.indexOf('/') < 0) FS.writeFile('/data/' + name, tbFromBase64(localStorage.getItem(key)));
+      found = true;
+    }
+  } catch (e) {
+    console.warn('Tower Breaker: the copy saved as the page was left cannot be read (' + e + ')');
+  }
+  return found;
+};
+var tbDropLeftCopy = function () {
+  try {
+    for (var i = localStorage.length - 1; i >= 0; i--) {
+      var key = localStorage.key(i);
+      if (key.indexOf(TB_LEFT) === 0) localStorage.removeItem(key);
+    }
+  } catch (e) { /* storage disabled: there is no copy either */ }
+};
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   FS.mkdir('/data');
-  FS.mount(IDBFS, {}, '/data');
   addRunDependency('tb-data');
+  var started = false;
+  var start = function () {
+    if (started) return;
+    started = true;
+    removeRunDependency('tb-data');
+  };
   var load = function () {
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('Tower Breaker: saved data could not be read (' + err + '); starting fresh');
-      removeRunDependency('tb-data');
-    });
+    if (typeof indexedDB === 'undefined') return start();
+    var open = indexedDB.open(TB_DB, 1);
+    open.onupgradeneeded = function () { open.result.createObjectStore(TB_FILES); };
+    open.onerror = function () {
+      console.warn('Tower Breaker: the browser\'s storage cannot be opened (' + open.error + '); nothing will be kept');
+      start();
+    };
+    open.onsuccess = function () {
+      var db = open.result;
+      Module['tbDb'] = db;
+      var store = db.transaction(TB_FILES, 'readonly').objectStore(TB_FILES);
+      var cursor = store.openCursor();
+      cursor.onsuccess = function () {
+        var c = cursor.result;
+        if (!c) {
+          // Newer than the database's: the database's write was cut short by the page closing.
+          if (tbApplyLeftCopy()) Module['persistData'](tbDropLeftCopy);
+          return start();
+        }
+        if (typeof c.key === 'string' && tbKept(c.key) && c.value instanceof Uint8Array)
+          FS.writeFile('/data/' + c.key, c.value);
+        c.continue();
+      };
+      cursor.onerror = function () {
+        console.warn('Tower Breaker: saved data could not be read (' + cursor.error + ')');
+        start();
+      };
+    };
   };
   var locks = typeof navigator !== 'undefined' && navigator.locks;
-  if (!locks) {
-    load();
-    return;
-  }
+  if (!locks) return load();
   var holdForever = function () { return new Promise(function () {}); };
   locks.request('towerbreaker-data', { ifAvailable: true }, function (lock) {
     if (lock) {
@@ -59,32 +135,40 @@ Module['preRun'].push(function () {
     locks.request('towerbreaker-data', function () {
       console.log('Tower Breaker: the other tab closed; starting');
       if (Module.setStatus) Module.setStatus('Loading…');
-      document.getElementById && document.getElementById('status-fill') &&
-        (document.getElementById('status-fill').parentNode.style.display = '');
       load();
       return holdForever();
     });
   });
 });
 
-// Copies /data to IndexedDB; a save that comes while one is being written is written after it.
-(function () {
-  var writing = false;
-  var again = false;
-  Module['persistData'] = function () {
-    if (writing) {
-      again = true;
-      return;
-    }
-    writing = true;
-    FS.syncfs(false, function (err) {
-      writing = false;
-      if (err) console.warn('Tower Breaker: saving to the browser failed: ' + err);
-      else console.log('Tower Breaker: data saved');
-      if (again) {
-        again = false;
-        Module['persistData']();
-      }
+// Writes every kept file of /data to IndexedDB in one transaction; then() runs once it is stored.
+Module['persistData'] = function (then) {
+  var db = Module['tbDb'];
+  if (!db) return;
+  try {
+    var tx = db.transaction(TB_FILES, 'readwrite');
+    var store = tx.objectStore(TB_FILES);
+    tbKeptFiles().forEach(function (name) {
+      store.put(FS.readFile('/data/' + name), name);  // a copy, not a view of the wasm memory
     });
-  };
-})();
+    tx.oncomplete = function () {
+      console.log('Tower Breaker: data saved');
+      if (then) then();
+    };
+    tx.onerror = function () { console.warn('Tower Breaker: saving to the browser failed: ' + tx.error); };
+  } catch (e) {
+    console.warn('Tower Breaker: saving to the browser failed: ' + e);
+  }
+};
+
+// The page is being left, right after the game's own save: a synchronous copy that survives it.
+Module['persistOnLeave'] = function () {
+  if (!Module['tbDb']) return;  // never loaded: nothing of ours to keep
+  try {
+    tbKeptFiles().forEach(function (name) {
+      localStorage.setItem(TB_LEFT + name, tbToBase64(FS.readFile('/data/' + name)));
+    });
+  } catch (e) {
+    console.warn('Tower Breaker: the last save could not be kept (' + e + ')');
+  }
+};

@@ -1,0 +1,96 @@
+// The browser build in headless Chromium: the page fills the viewport in
+// portrait at the pixel ratio, a first tap starts the sound, autoplay wins
+// level 1, a reload goes on from the saved level, and a second tab waits for
+// the first one instead of overwriting what it saved.
+// Run with ./test --web (which builds the page first).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { BUILD, startServer, launchBrowser, watch } = require('./page.cjs');
+
+const SHOTS = path.join(BUILD, 'screenshots');
+const outcomeOf = (level) => (e) => e.event === 'outcome' && e.mode === 'main' && (level === undefined || e.level === level);
+const firstFrame = (line) => line.startsWith('Tower Breaker: first frame');
+
+let server;
+let browser;
+test.before(async () => {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  server = await startServer();
+  browser = await launchBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.stop();
+});
+
+test('the canvas fills the page in portrait at the device pixel ratio', async () => {
+  // viewport (CSS px), pixel ratio -> canvas CSS size and pixel size
+  const cases = [
+    { viewport: { width: 360, height: 640 }, ratio: 2, css: [360, 640] },  // a phone: the whole page
+    { viewport: { width: 1280, height: 720 }, ratio: 1, css: [405, 720] },  // a desktop tab: a 9:16 column
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.ratio });
+    const page = await context.newPage();
+    const w = watch(page);
+    await page.goto(server.origin + '/?scene=Loading');
+    await w.waitFor(firstFrame, { lines: true });
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const r = canvas.getBoundingClientRect();
+      return { css: [Math.round(r.width), Math.round(r.height)], pixels: [canvas.width, canvas.height],
+               left: Math.round(r.left) };
+    });
+    assert.deepEqual(box.css, c.css, JSON.stringify(c.viewport));
+    assert.deepEqual(box.pixels, [c.css[0] * c.ratio, c.css[1] * c.ratio], 'drawn at the pixel ratio');
+    assert.equal(box.left, Math.round((c.viewport.width - c.css[0]) / 2), 'centred');
+    assert.deepEqual(w.errors, []);
+    await context.close();
+  }
+});
+
+test('a tap starts the sound; autoplay wins level 1; a reload and a second tab keep the progress', async () => {
+  const context = await browser.newContext({ viewport: { width: 405, height: 720 } });
+  const first = await context.newPage();
+  const a = watch(first);
+  await first.goto(server.origin + '/?level=1&autoplay=1&seed=1&trace=1');
+  await a.waitFor(firstFrame, { lines: true });
+  await first.screenshot({ path: path.join(SHOTS, 'loading.png') });
+  await a.waitFor((e) => e.event === 'scene' && e.name === 'Battle');
+  await first.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext);
+  // Headless Chromium lets pages play sound untouched; a phone's browser holds it back until the
+  // first tap. Hold it back here too, so the tap is what has to start it.
+  await first.evaluate(() => Module.SDL2.audioContext.suspend());
+  // The player's first tap, in the sky where it hits no wall.
+  await first.mouse.click(200, 60);
+  await first.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 10000 });
+  assert.ok(a.events.some((e) => e.event === 'press'), 'the tap reached the game');
+
+  const won = await a.waitFor(outcomeOf(1));
+  assert.equal(won.result, 'win');
+  await first.screenshot({ path: path.join(SHOTS, 'battle.png') });
+
+  // Reloaded, the page goes on from the level the win unlocked: the game saved as the page was left.
+  const beforeReload = a.events.length;
+  await first.goto(server.origin + '/?autoplay=1&seed=1&trace=1');
+  const second = await a.waitFor(outcomeOf(), { from: beforeReload });
+  assert.equal(second.level, 2, 'the saved level after a reload');
+  assert.equal(second.result, 'win');
+
+  // A second tab of the game waits while the first is open, then starts from what the first saved.
+  const other = await context.newPage();
+  const b = watch(other);
+  await other.goto(server.origin + '/?autoplay=1&seed=1&trace=1');
+  await b.waitFor((l) => l.includes('open in another tab'), { lines: true });
+  await other.waitForTimeout(1000);
+  assert.ok(!b.lines.some(firstFrame), 'the second tab has not started');
+  await first.close();
+  const third = await b.waitFor((e) => e.event === 'outcome' || (e.event === 'analytics' && e.name === 'level_start'));
+  const level = third.event === 'outcome' ? third.level : Number(third.params.level);
+  assert.equal(level, 3, 'the second tab starts at the level the first one saved');
+  assert.deepEqual([...a.errors, ...b.errors], []);
+  await context.close();
+});
