@@ -7,8 +7,9 @@ namespace tb {
 CanvasBox PortraitCanvasBox(int pageW, int pageH) {
   pageW = std::max(pageW, 1);
   pageH = std::max(pageH, 1);
-  if (pageW <= pageH) return {pageW, pageH};
-  // A landscape page (a desktop browser): the game keeps its phone shape in the middle.
+  // Phones and upright tablets: the whole page.
+  if (pageW * 4 <= pageH * 3) return {pageW, pageH};
+  // Anything wider (a desktop browser): the game keeps its phone shape in the middle.
   return {std::max(1, std::min(pageW, pageH * 9 / 16)), pageH};
 }
 
@@ -57,10 +58,11 @@ class WebPlatform : public Platform {
     current_ = this;
     emscripten_set_visibilitychange_callback(nullptr, 1, OnVisibility);
     EM_ASM({
-      window.addEventListener('pagehide', function() {
-        Module._tb_page_leaving();
-        if (Module.persistOnLeave) Module.persistOnLeave();
-      });
+      window.addEventListener(
+          'pagehide', function() {
+            Module._tb_page_leaving();
+            if (Module.persistOnLeave) Module.persistOnLeave();
+          });
     });
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
@@ -151,7 +153,6 @@ class WebPlatform : public Platform {
   }
 
  private:
-
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   CanvasBox box_;

@@ -11,8 +11,9 @@ namespace tb {
 
 std::unique_ptr<Platform> CreateWebPlatform(const PlatformConfig& cfg, std::string& error);
 
-/// The canvas box for a page of pageW x pageH CSS pixels: the whole page when it is portrait,
-/// else a centred 9:16 column of the page's height. Pure, so it is tested on the desktop too.
+/// The canvas box for a page of pageW x pageH CSS pixels: the whole page when it is at least as
+/// tall as an upright 3:4 tablet, else a centred 9:16 column of the page's height. Pure, so it is
+/// tested on the desktop too.
 struct CanvasBox {
   int width = 0;
   int height = 0;
