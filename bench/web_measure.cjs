@@ -4,6 +4,7 @@
 //
 //   ./web --build-only && node bench/web_measure.cjs [--level 46] [--seconds 10]
 'use strict';
+const fs = require('node:fs');
 const { startServer, launchBrowser, watch } = require('../tests/web/page.cjs');
 
 function option(name, fallback) {
@@ -37,6 +38,9 @@ function option(name, fallback) {
     await w.waitFor((e) => e.event === 'scene' && e.name === 'Battle');
     await page.waitForTimeout(1000);
 
+    await cdp.send('Performance.enable');
+    const metric = async (name) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+    const scriptBefore = await metric('ScriptDuration');
     const frames = await page.evaluate((ms) => new Promise((resolve) => {
       let count = 0;
       let worst = 0;
@@ -52,15 +56,24 @@ function option(name, fallback) {
       requestAnimationFrame(tick);
     }), seconds * 1000);
 
+    // Seconds of the page's main thread spent in script (the game's frame work included) per frame.
+    const scriptPerFrameMs = ((await metric('ScriptDuration')) - scriptBefore) * 1000 / (frames.fps * seconds);
     const memory = await page.evaluate(async () => {
       const out = { wasmHeap: wasmMemory.buffer.byteLength, jsHeapUsed: performance.memory.usedJSHeapSize };
-      if (self.crossOriginIsolated && performance.measureUserAgentSpecificMemory) {
-        const m = await performance.measureUserAgentSpecificMemory();
-        out.pageTotal = m.bytes;
-      }
       return out;
     });
 
+    // The whole browser as the system counts it: proportional set size of every process of this
+    // Chromium (found by the profile folder the driver made for it), so shared pages count once.
+    let browserPss = 0;
+    for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+      try {
+        const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        if (!cmd.includes('playwright_chromiumdev_profile')) continue;
+        const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+        if (m) browserPss += Number(m[1]) * 1024;
+      } catch (e) { /* the process ended meanwhile */ }
+    }
     const mb = (n) => (n / 1048576).toFixed(2) + ' MB';
     const wasmData = (bytes['towerbreaker.wasm'] || 0) + (bytes['towerbreaker.data'] || 0);
     const total = Object.values(bytes).reduce((a, b) => a + b, 0);
@@ -68,9 +81,9 @@ function option(name, fallback) {
                 ` = ${mb(wasmData)} as sent (brotli); whole page ${mb(total)}`);
     console.log(`first frame: ${firstFrameMs} ms after the page load started (loopback server, cache off)`);
     console.log(`level ${level}: ${frames.fps.toFixed(1)} frames/s over ${seconds} s, longest frame ` +
-                `${frames.worstMs.toFixed(1)} ms`);
+                `${frames.worstMs.toFixed(1)} ms; main-thread script ${scriptPerFrameMs.toFixed(1)} ms a frame`);
     console.log(`memory: wasm heap ${mb(memory.wasmHeap)}, JS heap used ${mb(memory.jsHeapUsed)}` +
-                (memory.pageTotal ? `, page total ${mb(memory.pageTotal)}` : ''));
+                `, whole browser (all its processes, PSS) ${mb(browserPss)}`);
     if (w.errors.length) console.log('page errors:', w.errors);
   } finally {
     await browser.close();
