@@ -26,17 +26,18 @@ test.after(async () => {
   if (server) server.stop();
 });
 
-test('the canvas fills the page in portrait at the device pixel ratio', async () => {
+test('the canvas fills the page in portrait at the device pixel ratio; one finger is one press', async () => {
   // viewport (CSS px), pixel ratio -> canvas CSS size and pixel size
   const cases = [
-    { viewport: { width: 360, height: 640 }, ratio: 2, css: [360, 640] },  // a phone: the whole page
+    { viewport: { width: 360, height: 640 }, ratio: 2, css: [360, 640], touch: true },  // a phone: the whole page
     { viewport: { width: 1280, height: 720 }, ratio: 1, css: [405, 720] },  // a desktop tab: a 9:16 column
   ];
   for (const c of cases) {
-    const context = await browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.ratio });
+    const context = await browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.ratio, hasTouch: !!c.touch,
+                                               isMobile: !!c.touch });
     const page = await context.newPage();
     const w = watch(page);
-    await page.goto(server.origin + '/?scene=Loading');
+    await page.goto(server.origin + '/?scene=Loading&trace=1');
     await w.waitFor(firstFrame, { lines: true });
     const box = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
@@ -47,6 +48,17 @@ test('the canvas fills the page in portrait at the device pixel ratio', async ()
     assert.deepEqual(box.css, c.css, JSON.stringify(c.viewport));
     assert.deepEqual(box.pixels, [c.css[0] * c.ratio, c.css[1] * c.ratio], 'drawn at the pixel ratio');
     assert.equal(box.left, Math.round((c.viewport.width - c.css[0]) / 2), 'centred');
+    if (c.touch) {
+      // A finger at CSS (90, 100): one press, in pixels from the bottom-left.
+      const before = w.events.length;
+      await page.touchscreen.tap(90, 100);
+      await w.waitFor((e) => e.event === 'press', { from: before });
+      await page.waitForTimeout(300);
+      const presses = w.events.slice(before).filter((e) => e.event === 'press');
+      assert.equal(presses.length, 1, 'a touch is not also counted as a click');
+      assert.deepEqual([presses[0].x, presses[0].y], [90 * c.ratio, (c.css[1] - 100) * c.ratio]);
+      await page.screenshot({ path: path.join(SHOTS, 'loading.png') });
+    }
     assert.deepEqual(w.errors, []);
     await context.close();
   }
@@ -58,7 +70,6 @@ test('a tap starts the sound; autoplay wins level 1; a reload and a second tab k
   const a = watch(first);
   await first.goto(server.origin + '/?level=1&autoplay=1&seed=1&trace=1');
   await a.waitFor(firstFrame, { lines: true });
-  await first.screenshot({ path: path.join(SHOTS, 'loading.png') });
   await a.waitFor((e) => e.event === 'scene' && e.name === 'Battle');
   await first.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext);
   // Headless Chromium lets pages play sound untouched; a phone's browser holds it back until the
