@@ -9,8 +9,10 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Application.h"
+#include "engine/core/CanvasMath.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -26,13 +28,14 @@
 #include "engine/render/Renderer2D.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/ui/CanvasMath.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -85,11 +88,20 @@ int Play(const Options& o) {
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
     return 2;
   }
+  if (!LoadUiContent(AssetsDir(), contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
+    return 2;
+  }
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    launch.active = true;
+    // --autoplay alone plays whatever battle the run reaches; the other options start one at once.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty();
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -113,7 +125,7 @@ int Play(const Options& o) {
     }
     launch.taps = o.taps;
     launch.autoplay = o.autoplay;
-    launch.quitAfterOutcome = o.headless && !o.frames;
+    launch.quitAfterOutcome = launch.active && o.headless && !o.frames;
   }
 
   RegisterGameScenes();
@@ -186,6 +198,15 @@ int Play(const Options& o) {
     });
     PlayRun* r = run.get();
     run->script->SetOnFinished([r] { r->scriptEnded = true; });
+    run->script->SetNodeFinder(FindTappableNode);
+    run->script->SetSceneName([] {
+      Scene* s = SceneManager::active();
+      return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
+    });
+    run->script->SetOnFailed([](const std::string& why) {
+      std::cerr << "--script: " << why << "\n";
+      Application::Quit(1);
+    });
     Input::AddSource(run->script);
   }
   Engine::hooks().beginFrame = [] {
@@ -293,6 +314,11 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "ui") {
+    const int code = RunUi(o);
+    SDL_Quit();
+    return code;
+  }
   const int code = Play(o);
   SDL_Quit();
   return code;

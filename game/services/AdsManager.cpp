@@ -29,4 +29,9 @@ void AdsManager::HideSmoothInter() {
   if (Exists() && instance->panelSmoothInter) instance->panelSmoothInter->SetActive(false);
 }
 
+void AdsManager::ShowBanner() { Traced("banner_show", ""); }
+void AdsManager::HideBanner() { Traced("banner_hide", ""); }
+void AdsManager::ShowMREC() { Traced("mrec_show", ""); }
+void AdsManager::HideMREC() { Traced("mrec_hide", ""); }
+
 }  // namespace tb

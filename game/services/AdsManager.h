@@ -27,6 +27,11 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
   static void ShowRewardedAd(const std::string& nameEvent, Callback onFinish, Callback onFail);
   /// Hides the smooth-interstitial overlay, when there is one.
   static void HideSmoothInter();
+  /// The banner and the medium rectangle; screen changes swap them (end screens show the rectangle).
+  static void ShowBanner();
+  static void HideBanner();
+  static void ShowMREC();
+  static void HideMREC();
 };
 
 }  // namespace tb
