@@ -26,6 +26,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/UiDraw.h"
@@ -66,6 +67,14 @@ struct PlayRun {
 int Play(const Options& o) {
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
+  // One game per data folder: a second one would save its record over the first one's.
+  const std::unique_ptr<DataDirLock> folderLock = DataDirLock::Acquire(dataDir);
+  if (folderLock->status() == DataDirLock::Status::Busy) {
+    spdlog::error("{}; not starting", folderLock->error());
+    std::cerr << "towerbreaker: " << folderLock->error() << "; not starting\n";
+    return 1;
+  }
+  if (!folderLock->held()) spdlog::warn("{}", folderLock->error());
   if (!o.trace.empty() && !Trace::Open(o.trace)) return 1;
   AddLogHook([](spdlog::level::level_enum level, std::string_view text) {
     Trace::Event("log",
@@ -101,7 +110,9 @@ int Play(const Options& o) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
     // --autoplay alone plays whatever battle the run reaches; the other options start one at once.
-    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty();
+    // A headless --autoplay with no script to reach a battle plays the saved level at once.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() ||
+                    (o.autoplay && o.headless && o.script.empty());
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -292,6 +303,12 @@ int PlayRun::Finish() {
   }
   Engine::Quit();
   SceneManager::Shutdown();
+  // Progress that is not on disk is a failed run, whatever else went right.
+  if (const std::string saveError = SettingsStore::Current().LastSaveError(); !saveError.empty()) {
+    spdlog::error("progress was not saved: {}", saveError);
+    std::cerr << "towerbreaker: progress was not saved: " << saveError << "\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   Engine::hooks() = {};
   PlatformEventHook() = nullptr;
   Input::Reset();
