@@ -67,6 +67,12 @@ set(TB_WEB_LINK_OPTIONS
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   --exclude-file "*.md"
 )
+set(TB_WEB_PROBE_LINK_OPTIONS
+  -pthread -fexceptions -sPTHREAD_POOL_SIZE=2 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
+  --js-library "${CMAKE_SOURCE_DIR}/engine/net/web/fetch.js"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tb_http_done']"
+  --shell-file "${CMAKE_SOURCE_DIR}/tests/web/http_probe.html")
+
 # The fonts the game draws with, at the paths the desktop build reads them from.
 foreach(font opentype/league-spartan/LeagueSpartan-Bold.otf opentype/league-spartan/LeagueSpartan-ExtraBold.otf
              opentype/league-spartan/LeagueSpartan-Black.otf truetype/comfortaa/Comfortaa-Bold.ttf)

@@ -2,7 +2,6 @@
 // the desktop's libcurl requests keep (timeouts, answer size, http/https only).
 mergeInto(LibraryManager.library, {
   // The request's texts are read at once; the answer goes back through tb_http_done.
-  tb_fetch_start__deps: ['$allocateUTF8'],
   tb_fetch_start: function (id, method, url, body, bodyLength, headers, connectTimeoutMs, timeoutMs, maxBytes) {
     const done = (status, bytes, error) => {
       let ptr = 0;
