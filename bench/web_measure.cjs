@@ -35,7 +35,7 @@ function option(name, fallback) {
     await page.goto(`${server.origin}/?level=${level}&autoplay=1&seed=1&trace=1`);
     const first = await w.waitFor((l) => l.startsWith('Tower Breaker: first frame'), { lines: true });
     const firstFrameMs = Number(/first frame (\d+)/.exec(first)[1]);
-    await w.waitFor((e) => e.event === 'scene' && e.name === 'Battle');
+    await w.waitFor((e) => e.event === 'analytics' && e.name === 'level_start');
     await page.waitForTimeout(1000);
 
     await cdp.send('Performance.enable');

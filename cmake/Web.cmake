@@ -53,7 +53,9 @@ file(WRITE "${TB_WEB_HEADERS}/library-funcs.json" "[\"$autoResumeAudioContext\",
 set(TB_WEB_SHELL "${CMAKE_SOURCE_DIR}/engine/platform/web/shell.html")
 set(TB_WEB_LINK_OPTIONS
   -pthread -fexceptions
-  -sPTHREAD_POOL_SIZE=4
+  # Workers made before main: a thread started while the main thread waits on it needs one ready,
+  # since a new worker only starts once the page's event loop runs (the clip synthesis runs three).
+  -sPTHREAD_POOL_SIZE=6
   -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=0
   -sMINIFY_HTML=0
