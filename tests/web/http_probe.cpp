@@ -1,7 +1,8 @@
 // A page that sends the HTTP requests it is given (the page's Module.arguments:
 // a JSON list of {method, url, body, header, maxBytes, timeout}) through the
 // engine's browser HTTP and prints each answer as "ANSWER <index> <json>".
-// Built only for the web, for tests/web/http.test.cjs.
+// Built only for the web, for tests/web/http.test.cjs (the desktop's test glob sees an empty file).
+#ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
@@ -32,3 +33,5 @@ int main(int argc, char** argv) {
   // Answers reach the program at the start of a frame, as in the game.
   emscripten_set_main_loop([] { tb::MainThreadQueue::Get().Drain(); }, 0, 1);
 }
+
+#endif  // __EMSCRIPTEN__
