@@ -2,7 +2,7 @@
 // downloaded (wasm + data, as sent compressed), the time from the start of the
 // page load to the first frame, frames per second on a level, and memory.
 //
-//   ./web --build-only && node bench/web_measure.cjs [--level 46] [--seconds 10]
+//   ./web --build-only && node bench/web_measure.cjs [--level 46] [--seconds 10] [--screenshot FILE]
 'use strict';
 const fs = require('node:fs');
 const { startServer, launchBrowser, watch } = require('../tests/web/page.cjs');
@@ -56,6 +56,8 @@ function option(name, fallback) {
       requestAnimationFrame(tick);
     }), seconds * 1000);
 
+    const shotAt = process.argv.indexOf('--screenshot');
+    if (shotAt > 0) await page.screenshot({ path: process.argv[shotAt + 1] });
     // Seconds of the page's main thread spent in script (the game's frame work included) per frame.
     const scriptPerFrameMs = ((await metric('ScriptDuration')) - scriptBefore) * 1000 / (frames.fps * seconds);
     const memory = await page.evaluate(async () => {
