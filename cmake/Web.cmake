@@ -56,7 +56,8 @@ set(TB_WEB_LINK_OPTIONS
   # Workers made before main: a thread started while the main thread waits on it needs one ready,
   # since a new worker only starts once the page's event loop runs (the clip synthesis runs three).
   -sPTHREAD_POOL_SIZE=6
-  -sINITIAL_MEMORY=134217728 -sALLOW_MEMORY_GROWTH=1
+  # Level 46 played for half a minute stays within 32 MB of heap; twice that to start, and it may grow.
+  -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=0
   -sMINIFY_HTML=0
   -sFORCE_FILESYSTEM=1
