@@ -48,6 +48,26 @@ namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
+// What a run keeps from frame to frame.
+struct PlayRun {
+  Options o;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<AudioDevice> audio;
+  std::shared_ptr<ScriptedInput> script;
+  std::unique_ptr<Renderer> renderer;
+  UiDrawListSink uiSink;
+  int64_t shotFrame = -1;
+  bool shotTaken = false;
+  bool scriptEnded = false;
+  bool audioPending = false;
+  uint64_t last = 0;
+  int exitCode = 0;
+
+  void DrawFrame();
+  bool Frame();  // false once the run is over
+  int Finish();  // tears the run down; its exit status
+};
+
 int Play(const Options& o) {
   // The clips render on worker threads while the content loads and the platform opens.
   StartBuildingGameClips();
@@ -166,24 +186,32 @@ int Play(const Options& o) {
     return 1;
   }
   Application::SetScreenSize(platform->width(), platform->height());
-  Screen::SetSize(platform->width(), platform->height());
+  Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
+
+  // Everything the frames use lives in `run`, on the heap: in a browser the frames come after
+  // this function's stack is gone.
+  auto run = std::make_shared<PlayRun>();
+  run->o = o;
+  run->platform = std::move(platform);
+  run->script = std::move(script);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
   // A window run opens it after the first frame: the driver's probing must not delay the window.
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
-  AudioDevice audio(audioOptions);
-  if (!o.audioOut.empty() && !audio.RecordTo(o.audioOut)) {
+  run->audio = std::make_unique<AudioDevice>(audioOptions);
+  AudioDevice* audio = run->audio.get();
+  if (!o.audioOut.empty() && !audio->RecordTo(o.audioOut)) {
     std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
     return 1;
   }
   AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
     Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
   });
-  bool audioPending = !o.headless;
-  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  run->audioPending = !o.headless;
+  Engine::hooks().pause = [audio](bool paused) { audio->SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
   if (!o.headless) Haptics::Open();
 
@@ -193,107 +221,108 @@ int Play(const Options& o) {
     const Vec2 c = ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     Trace::Event("press", {{"button", button}, {"x", p.x}, {"y", p.y}, {"canvasX", c.x}, {"canvasY", c.y}});
   });
-  bool scriptEnded = false;
-  if (script) {
-    script->SetWorldToScreen([](Vec2 world) {
+  if (run->script) {
+    run->script->SetWorldToScreen([](Vec2 world) {
       Scene* s = SceneManager::active();
       if (!s) return world;
       const Vec3 p = s->Service<RenderWorld>().camera.WorldToScreenPoint({world.x, world.y, 0});
       return Vec2{p.x, p.y};
     });
-    script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
-    script->SetNodeFinder(FindTappableNode);
-    script->SetSceneName([] {
+    PlayRun* r = run.get();
+    run->script->SetOnFinished([r] { r->scriptEnded = true; });
+    run->script->SetNodeFinder(FindTappableNode);
+    run->script->SetSceneName([] {
       Scene* s = SceneManager::active();
       return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
     });
-    script->SetOnFailed([](const std::string& why) {
+    run->script->SetOnFailed([](const std::string& why) {
       std::cerr << "--script: " << why << "\n";
       Application::Quit(1);
     });
-    Input::AddSource(script);
+    Input::AddSource(run->script);
   }
   Engine::hooks().beginFrame = [] {
     Input::BeginFrame();
     UiEvents::Process();
   };
 
-  auto renderer = Renderer::Wrap(platform->renderer());
-  UiDrawListSink uiSink;
-  const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
-  bool shotTaken = false;
-  auto drawFrame = [&]() {
-    // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
-    if (Color cover; UiOpaqueCover(cover)) {
-      renderer->SetClearColor(cover);
-      renderer->Clear();
-      return;
-    }
-    if (Scene* s = SceneManager::active())
-      s->Service<RenderWorld>().Render(*s, *renderer);
-    else
-      renderer->Clear();
-    uiSink.Reset();
-    DrawUi(uiSink);
-    renderer->Submit(uiSink.list);
-  };
-  Engine::hooks().render = [&]() {
-    const bool shotDue = !o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame;
+  run->renderer = Renderer::Wrap(run->platform->renderer());
+  run->shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
+  Engine::hooks().render = [r = run.get()]() {
+    const bool shotDue = !r->o.screenshot.empty() && !r->shotTaken && Time::frameCount() == r->shotFrame;
     // Software rasterising costs tens of ms; headless runs draw only the frames they keep.
-    if (o.headless && !shotDue) return;
-    drawFrame();
+    if (r->o.headless && !shotDue) return;
+    r->DrawFrame();
     if (shotDue) {
-      shotTaken = true;
-      if (renderer->Screenshot(o.screenshot))
-        spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
+      r->shotTaken = true;
+      if (r->renderer->Screenshot(r->o.screenshot))
+        spdlog::info("screenshot of frame {} written to {}", r->shotFrame, r->o.screenshot);
       else
-        spdlog::error("cannot write the screenshot {}", o.screenshot);
+        spdlog::error("cannot write the screenshot {}", r->o.screenshot);
     }
   };
 
   SceneManager::LoadSceneNow(first);
 
-  int exitCode = 0;
-  bool open = true;
-  uint64_t last = SDL_GetPerformanceCounter();
-  while (open) {
-    float dt = kHeadlessFrame;
-    if (!o.headless) {
-      open = platform->PumpEvents();
-      if (!open) break;
-      const uint64_t now = SDL_GetPerformanceCounter();
-      dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
-      last = now;
-      if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
-      Application::SetScreenSize(platform->width(), platform->height());
-      Screen::SetSize(platform->width(), platform->height());
-    }
-    Engine::Frame(dt);
-    audio.Update(dt);
-    platform->Present();
+  run->last = SDL_GetPerformanceCounter();
+  return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
+}
 
-    if (auto q = Application::quitRequested()) {
-      exitCode = *q;
-      break;
-    }
-    if (o.frames && Time::frameCount() >= *o.frames) break;
-    if (audioPending) {
-      audioPending = false;
-      audio.OpenDevice();
-    }
-    if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
-    if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
-      spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
-      std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
-                << " s of game time (10 minutes); stopped with status 1\n";
-      exitCode = 1;
-      break;
-    }
+void PlayRun::DrawFrame() {
+  // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
+  if (Color cover; UiOpaqueCover(cover)) {
+    renderer->SetClearColor(cover);
+    renderer->Clear();
+    return;
   }
+  if (Scene* s = SceneManager::active())
+    s->Service<RenderWorld>().Render(*s, *renderer);
+  else
+    renderer->Clear();
+  uiSink.Reset();
+  DrawUi(uiSink);
+  renderer->Submit(uiSink.list);
+}
 
+bool PlayRun::Frame() {
+  float dt = kHeadlessFrame;
+  if (!o.headless) {
+    if (!platform->PumpEvents()) return false;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    last = now;
+    if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
+    Application::SetScreenSize(platform->width(), platform->height());
+    Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
+  }
+  Engine::Frame(dt);
+  audio->Update(dt);
+  platform->Present();
+
+  if (auto q = Application::quitRequested()) {
+    exitCode = *q;
+    return false;
+  }
+  if (o.frames && Time::frameCount() >= *o.frames) return false;
+  if (audioPending) {
+    audioPending = false;
+    audio->OpenDevice();
+  }
+  if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
+  if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
+    spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
+    std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
+              << " s of game time (10 minutes); stopped with status 1\n";
+    exitCode = 1;
+    return false;
+  }
+  return true;
+}
+
+int PlayRun::Finish() {
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
-    if (o.headless) drawFrame();
+    if (o.headless) DrawFrame();
     if (renderer->Screenshot(o.screenshot))
       spdlog::info("screenshot of the last frame written to {}", o.screenshot);
     else
@@ -313,7 +342,7 @@ int Play(const Options& o) {
   UiEvents::Reset();
   Haptics::Close();
   AudioSource::SetPlayObserver(nullptr);
-  if (!audio.FinishRecording()) {
+  if (!audio->FinishRecording()) {
     std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
     if (exitCode == 0) exitCode = 1;
   }
@@ -322,6 +351,8 @@ int Play(const Options& o) {
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();
   Log().flush();
+  audio.reset();
+  script.reset();
   return exitCode;
 }
 }  // namespace
