@@ -33,12 +33,37 @@
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/ServicesConfig.h"
+#include "engine/net/Connectivity.h"
 
 namespace tb {
 
 namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
+
+// The advertising, analytics and consent services read their switches and settings before the first scene.
+bool SetUpServices(const Options& o, const std::string& dataDir) {
+  ServicesRun::Reset();
+  ServicesRun& run = ServicesRun::Get();
+  run.adsFill = o.adsFill;
+  run.adsAuto = o.adsAuto;
+  run.offline = o.offline;
+  run.remoteConfigUrl = o.remoteConfigUrl;
+  run.analyticsUrl = o.analyticsUrl;
+  run.geoIpUrl = o.geoipUrl;
+  run.dataDir = dataDir;
+  // A battle played by the program itself takes every offer at once, unless advertisements were asked for.
+  run.marketing = (o.autoplay || !o.taps.empty()) && !o.adsFill && !o.adsAuto;
+  if (o.offline) SetNetworkAvailableOverride(false);
+  std::string error;
+  if (!LoadServicesSettings(AssetsDir(), o.adsConfig, error)) {
+    std::cerr << "towerbreaker: " << error << "\n";
+    spdlog::error("{}", error);
+    return false;
+  }
+  return true;
+}
 
 int Play(const Options& o) {
   const std::string dataDir = ResolveDataDir(o.dataDir);
@@ -65,6 +90,8 @@ int Play(const Options& o) {
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
     return 2;
   }
+
+  if (!SetUpServices(o, dataDir)) return 2;
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
