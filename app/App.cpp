@@ -20,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/net/Connectivity.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
@@ -34,7 +35,6 @@
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 #include "game/services/ServicesConfig.h"
-#include "engine/net/Connectivity.h"
 
 namespace tb {
 

@@ -102,8 +102,9 @@ ParseResult ParseOptions(int argc, char** argv) {
     std::cerr << "--challenge: cannot be combined with --level or --level-file\n";
     return {std::nullopt, 2};
   }
-  for (const auto& [flag, url] : {std::pair{"--remote-config", &o.remoteConfigUrl},
-                                   std::pair{"--analytics-url", &o.analyticsUrl}, std::pair{"--geoip-url", &o.geoipUrl}}) {
+  for (const auto& [flag, url] :
+       {std::pair{"--remote-config", &o.remoteConfigUrl}, std::pair{"--analytics-url", &o.analyticsUrl},
+        std::pair{"--geoip-url", &o.geoipUrl}}) {
     if (!url->empty() && !IsAcceptedUrl(*url)) {
       std::cerr << flag << ": '" << *url << "' is not an http or https address\n";
       return {std::nullopt, 2};

@@ -26,7 +26,7 @@ const Color kAdGrass = Color::Hex(0x5BD15B);
 const Color kAdCoral = Color::Hex(0xFF6B6B);
 const Color kAdWhite = Color::White();
 
-Node* Box(Node* parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
+Node* AdBox(Node* parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
   Node* n = CreateUiNode(name, parent);
   RectTransform* r = GetRect(n);
   r->SetAnchors(anchorMin, anchorMax);
@@ -35,7 +35,7 @@ Node* Box(Node* parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 p
   return n;
 }
 
-Image* Fill(Node* n, Color c, float radius = 0, Color outline = Color::Clear(), float outlineWidth = 0) {
+Image* AdFill(Node* n, Color c, float radius = 0, Color outline = Color::Clear(), float outlineWidth = 0) {
   Image* i = n->AddComponent<Image>();
   i->color = c;
   i->cornerRadius = radius;
@@ -44,9 +44,9 @@ Image* Fill(Node* n, Color c, float radius = 0, Color outline = Color::Clear(), 
   return i;
 }
 
-Text* Label(Node* parent, const char* name, const std::string& text, float size, Color c, Vec2 pos, Vec2 box,
-            Vec2 anchor = {0.5f, 0.5f}) {
-  Node* n = Box(parent, name, anchor, anchor, pos, box);
+Text* AdLabel(Node* parent, const char* name, const std::string& text, float size, Color c, Vec2 pos, Vec2 box,
+              Vec2 anchor = {0.5f, 0.5f}) {
+  Node* n = AdBox(parent, name, anchor, anchor, pos, box);
   Text* t = n->AddComponent<Text>();
   t->text = text;
   t->fontSize = size;
@@ -59,17 +59,17 @@ Text* Label(Node* parent, const char* name, const std::string& text, float size,
 
 // The yellow "AD" badge every advertisement carries.
 void AdBadge(Node* parent, Vec2 anchor, Vec2 pos, float scale = 1) {
-  Node* b = Box(parent, "AdBadge", anchor, anchor, pos, {110 * scale, 64 * scale});
-  Fill(b, kAdSun, 14 * scale, kAdInk, 4 * scale);
-  Label(b, "AdText", "AD", 40 * scale, kAdInk, {0, 0}, {110 * scale, 64 * scale});
+  Node* b = AdBox(parent, "AdBadge", anchor, anchor, pos, {110 * scale, 64 * scale});
+  AdFill(b, kAdSun, 14 * scale, kAdInk, 4 * scale);
+  AdLabel(b, "AdText", "AD", 40 * scale, kAdInk, {0, 0}, {110 * scale, 64 * scale});
 }
 
 Node* RoundButton(Node* parent, const char* name, const std::string& text, Color c, Vec2 anchor, Vec2 pos, Vec2 size,
                   float fontSize, std::function<void()> onClick) {
-  Node* b = Box(parent, name, anchor, anchor, pos, size);
-  Fill(b, c, size.y * 0.5f, kAdInk, 6);
+  Node* b = AdBox(parent, name, anchor, anchor, pos, size);
+  AdFill(b, c, size.y * 0.5f, kAdInk, 6);
   b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
-  Label(b, "Label", text, fontSize, kAdWhite, {0, 0}, size)->outlineWidth = 4;
+  AdLabel(b, "Label", text, fontSize, kAdWhite, {0, 0}, size)->outlineWidth = 4;
   return b;
 }
 
@@ -96,6 +96,10 @@ void AdScreens::Awake() {
   SingletonBehaviour::Awake();
   Canvas* canvas = CreateCanvas("AdLayer", kAdLayerOrder, node());
   layer_ = Ref<Node>(canvas->node());
+  // Banners and rectangles sit below every full-screen advertisement and the consent form.
+  Node* strips = CreateUiNode("Strips", layer_.get());
+  GetRect(strips)->Stretch();
+  strips_ = Ref<Node>(strips);
   AdScreenHost::SetCurrent(this);
   ConsentFormHost::SetCurrent(this);
   autoWatch = ServicesRun::Get().adsAuto;
@@ -107,9 +111,9 @@ void AdScreens::Awake() {
   blocker->SetActive(false);
   Node* smooth = CreateUiNode("SmoothInter", layer_.get());
   GetRect(smooth)->Stretch();
-  Fill(smooth, Color::Hex(0x1F2A44, 0.85f));
+  AdFill(smooth, Color::Hex(0x1F2A44, 0.85f));
   smooth->AddComponent<CanvasGroup>();
-  Label(smooth, "Wait", "Advertisement coming up...", 60, kAdWhite, {0, 0}, {1000, 120});
+  AdLabel(smooth, "Wait", "Advertisement coming up...", 60, kAdWhite, {0, 0}, {1000, 120});
   smooth->SetActive(false);
   if (AdsManager* ads = AdsManager::Ins()) {
     ads->panelBlockControl = Ref<Node>(blocker);
@@ -230,64 +234,66 @@ void AdScreens::Build(Screen& s) {
   const AdFormat f = s.request.format;
   Node* root = nullptr;
   if (f == AdFormat::Banner) {
-    root = Box(layer_.get(), "Banner", {0, 0}, {1, 0}, {0, 90}, {0, 180});
-    Fill(root, kAdWhite, 0, kAdInk, 5);
+    root = AdBox(strips_.get(), "Banner", {0, 0}, {1, 0}, {0, 90}, {0, 180});
+    AdFill(root, kAdWhite, 0, kAdInk, 5);
     AdBadge(root, {0, 0.5f}, {85, 0}, 0.9f);
-    Node* icon = Box(root, "Icon", {0, 0.5f}, {0, 0.5f}, {230, 0}, {130, 130});
-    Fill(icon, kAdCoral, 28, kAdInk, 5);
-    Label(icon, "Star", "★", 80, kAdWhite, {0, 0}, {130, 130});
-    Label(root, "Title", s.request.networkName + ": tap to play free!", 44, kAdInk, {130, 18}, {660, 70});
-    Label(root, "Sub", "Sponsored", 32, Color::Hex(0x5A6B8C), {130, -34}, {660, 50});
-    Node* cta = RoundButton(root, "Install", "PLAY", kAdGrass, {1, 0.5f}, {-130, 0}, {200, 100}, 42,
-                            [this, id = s.id] {
-                              for (Screen& x : screens_)
-                                if (x.id == id && x.events.clicked) x.events.clicked();
-                            });
+    Node* icon = AdBox(root, "Icon", {0, 0.5f}, {0, 0.5f}, {230, 0}, {130, 130});
+    AdFill(icon, kAdCoral, 28, kAdInk, 5);
+    Node* dot = AdBox(icon, "Dot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60});
+    AdFill(dot, kAdWhite, 30, kAdInk, 4);
+    AdLabel(root, "Title", "Tap to play free!", 46, kAdInk, {40, 18}, {480, 70});
+    AdLabel(root, "Sub", "Sponsored by " + s.request.networkName, 30, Color::Hex(0x5A6B8C), {40, -34}, {480, 50});
+    Node* cta = RoundButton(root, "Install", "PLAY", kAdGrass, {1, 0.5f}, {-130, 0}, {200, 100}, 42, [this, id = s.id] {
+      for (Screen& x : screens_)
+        if (x.id == id && x.events.clicked) x.events.clicked();
+    });
     (void)cta;
   } else if (f == AdFormat::Mrec) {
-    root = Box(layer_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, {900, 750});
-    Fill(root, kAdWhite, 36, kAdInk, 6);
-    Node* art = Box(root, "Art", {0.5f, 1}, {0.5f, 1}, {0, -250}, {820, 420});
-    Fill(art, kAdSky, 28, kAdInk, 5);
-    Label(art, "Promo", "Build your castle!", 72, kAdWhite, {0, 40}, {800, 110});
-    Label(art, "By", s.request.networkName, 40, kAdInk, {0, -60}, {800, 60});
+    root = AdBox(strips_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, {900, 750});
+    AdFill(root, kAdWhite, 36, kAdInk, 6);
+    Node* art = AdBox(root, "Art", {0.5f, 1}, {0.5f, 1}, {0, -250}, {820, 420});
+    AdFill(art, kAdSky, 28, kAdInk, 5);
+    AdLabel(art, "Promo", "Build your castle!", 72, kAdWhite, {0, 40}, {800, 110});
+    AdLabel(art, "By", s.request.networkName, 40, kAdInk, {0, -60}, {800, 60});
     AdBadge(root, {0, 1}, {80, -50});
     RoundButton(root, "Install", "GET IT FREE", kAdGrass, {0.5f, 0}, {0, 110}, {560, 130}, 52, [this, id = s.id] {
       for (Screen& x : screens_)
         if (x.id == id && x.events.clicked) x.events.clicked();
     });
   } else {
-    root = CreateUiNode(f == AdFormat::Rewarded ? "RewardedAd" : f == AdFormat::AppOpen ? "AppOpenAd" : "Interstitial",
+    root = CreateUiNode(f == AdFormat::Rewarded  ? "RewardedAd"
+                        : f == AdFormat::AppOpen ? "AppOpenAd"
+                                                 : "Interstitial",
                         layer_.get());
     GetRect(root)->Stretch();
-    Fill(root, f == AdFormat::AppOpen ? Color::Hex(0x3FA9F5) : kAdInk);  // swallows taps behind it
-    Node* card = Box(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {940, 1320});
-    Fill(card, kAdWhite, 48, kAdInk, 8);
-    Node* art = Box(card, "Art", {0.5f, 1}, {0.5f, 1}, {0, -400}, {860, 720});
-    Fill(art, f == AdFormat::Rewarded ? kAdSun : kAdSky, 36, kAdInk, 6);
-    Node* tower = Box(art, "Tower", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {300, 420});
-    Fill(tower, kAdCoral, 24, kAdInk, 6);
+    AdFill(root, f == AdFormat::AppOpen ? Color::Hex(0x3FA9F5) : kAdInk);  // swallows taps behind it
+    Node* card = AdBox(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {940, 1320});
+    AdFill(card, kAdWhite, 48, kAdInk, 8);
+    Node* art = AdBox(card, "Art", {0.5f, 1}, {0.5f, 1}, {0, -400}, {860, 720});
+    AdFill(art, f == AdFormat::Rewarded ? kAdSun : kAdSky, 36, kAdInk, 6);
+    Node* tower = AdBox(art, "Tower", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {300, 420});
+    AdFill(tower, kAdCoral, 24, kAdInk, 6);
     for (int row = 0; row < 3; ++row) {
-      Node* w = Box(tower, "Window", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 130.0f - row * 130.0f}, {120, 90});
-      Fill(w, kAdWhite, 16, kAdInk, 5);
+      Node* w = AdBox(tower, "Window", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 130.0f - row * 130.0f}, {120, 90});
+      AdFill(w, kAdWhite, 16, kAdInk, 5);
     }
-    Label(art, "Promo", s.request.creative.empty() ? "Play now!" : "Tower Smash Saga", 76, kAdWhite, {0, 300},
-          {840, 110});
-    Label(card, "Headline", Headline(f), 56, kAdInk, {0, -30}, {880, 90}, {0.5f, 0.5f});
-    Label(card, "Network", "by " + s.request.networkName, 40, Color::Hex(0x5A6B8C), {0, -110}, {880, 60});
+    AdLabel(art, "Promo", s.request.creative.empty() ? "Play now!" : "Tower Smash Saga", 76, kAdWhite, {0, 300},
+            {840, 110});
+    AdLabel(card, "Headline", Headline(f), 56, kAdInk, {0, -30}, {880, 90}, {0.5f, 0.5f});
+    AdLabel(card, "Network", "by " + s.request.networkName, 40, Color::Hex(0x5A6B8C), {0, -110}, {880, 60});
     RoundButton(card, "Install", "PLAY FREE", kAdGrass, {0.5f, 0}, {0, 150}, {600, 150}, 60, [this, id = s.id] {
       for (Screen& x : screens_)
         if (x.id == id && x.events.clicked) x.events.clicked();
     });
     AdBadge(root, {0, 1}, {100, -90});
     // Countdown (rewarded) or close-in seconds, in a ring at the top right; the close button replaces it.
-    Node* ring = Box(root, "Countdown", {1, 1}, {1, 1}, {-100, -90}, {120, 120});
-    Fill(ring, Color::Hex(0xFFFFFF, 0.2f), 60, kAdWhite, 5);
-    s.countdown = Ref<Text>(Label(ring, "Seconds", "", 52, kAdWhite, {0, 0}, {120, 120}));
+    Node* ring = AdBox(root, "Countdown", {1, 1}, {1, 1}, {-100, -90}, {120, 120});
+    AdFill(ring, Color::Hex(0xFFFFFF, 0.2f), 60, kAdWhite, 5);
+    s.countdown = Ref<Text>(AdLabel(ring, "Seconds", "", 52, kAdWhite, {0, 0}, {120, 120}));
     if (f == AdFormat::Rewarded) {
-      Node* bar = Box(root, "RewardBar", {0.5f, 1}, {0.5f, 1}, {0, -90}, {560, 100});
-      Fill(bar, Color::Hex(0x000000, 0.35f), 50);
-      Label(bar, "RewardText", "Reward in ...", 44, kAdWhite, {0, 0}, {540, 100});
+      Node* bar = AdBox(root, "RewardBar", {0.5f, 1}, {0.5f, 1}, {0, -90}, {560, 100});
+      AdFill(bar, Color::Hex(0x000000, 0.35f), 50);
+      AdLabel(bar, "RewardText", "Reward in ...", 44, kAdWhite, {0, 0}, {540, 100});
     }
     Node* close = RoundButton(root, "Close", f == AdFormat::AppOpen ? "Continue  >" : "X", kAdCoral, {1, 1},
                               f == AdFormat::AppOpen ? Vec2{-220, -90} : Vec2{-100, -90},
@@ -331,17 +337,17 @@ bool AdScreens::OpenConsentForm(std::function<void(bool)> answered) {
   consentAnswered_ = std::move(answered);
   Node* root = CreateUiNode("ConsentForm", layer_.get());
   GetRect(root)->Stretch();
-  Fill(root, Color::Hex(0x1F2A44, 0.75f));
-  Node* card = Box(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1180});
-  Fill(card, kAdWhite, 48, kAdInk, 8);
-  Node* head = Box(card, "Header", {0.5f, 1}, {0.5f, 1}, {0, -110}, {860, 160});
-  Fill(head, kAdSky, 36, kAdInk, 6);
-  Label(head, "Title", "Your privacy", 80, kAdWhite, {0, 0}, {840, 140});
-  Label(card, "Body1", "Tower Breaker and our advertising partners", 40, kAdInk, {0, 260}, {860, 60});
-  Label(card, "Body2", "use your device's identifier to show ads", 40, kAdInk, {0, 200}, {860, 60});
-  Label(card, "Body3", "that suit you and to measure them.", 40, kAdInk, {0, 140}, {860, 60});
-  Label(card, "Body4", "You can change your choice any time", 36, Color::Hex(0x5A6B8C), {0, 40}, {860, 60});
-  Label(card, "Body5", "in Settings > Privacy options.", 36, Color::Hex(0x5A6B8C), {0, -20}, {860, 60});
+  AdFill(root, Color::Hex(0x1F2A44, 0.75f));
+  Node* card = AdBox(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1180});
+  AdFill(card, kAdWhite, 48, kAdInk, 8);
+  Node* head = AdBox(card, "Header", {0.5f, 1}, {0.5f, 1}, {0, -110}, {860, 160});
+  AdFill(head, kAdSky, 36, kAdInk, 6);
+  AdLabel(head, "Title", "Your privacy", 80, kAdWhite, {0, 0}, {840, 140});
+  AdLabel(card, "Body1", "Tower Breaker and our advertising partners", 40, kAdInk, {0, 260}, {860, 60});
+  AdLabel(card, "Body2", "use your device's identifier to show ads", 40, kAdInk, {0, 200}, {860, 60});
+  AdLabel(card, "Body3", "that suit you and to measure them.", 40, kAdInk, {0, 140}, {860, 60});
+  AdLabel(card, "Body4", "You can change your choice any time", 36, Color::Hex(0x5A6B8C), {0, 40}, {860, 60});
+  AdLabel(card, "Body5", "in Settings > Privacy options.", 36, Color::Hex(0x5A6B8C), {0, -20}, {860, 60});
   RoundButton(card, "Agree", "AGREE", kAdGrass, {0.5f, 0}, {0, 330}, {640, 150}, 64, [this] { AnswerConsent(true); });
   RoundButton(card, "NoThanks", "No, thanks", Color::Hex(0x9AA7C0), {0.5f, 0}, {0, 140}, {520, 120}, 48,
               [this] { AnswerConsent(false); });

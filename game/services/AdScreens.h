@@ -75,6 +75,7 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   std::vector<Screen> screens_;
   int nextId_ = 1;
   Ref<Node> layer_;
+  Ref<Node> strips_;
   Ref<Node> consentRoot_;
   std::function<void(bool)> consentAnswered_;
   bool duplicate_ = false;

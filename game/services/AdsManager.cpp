@@ -85,7 +85,8 @@ Routine AdsManager::StartUp() {
   AOA_SessionStart = true;
   Require_Internet = store.GetInt("RequireInternet", 1) == 1;
 
-  WaitUntil wrappers{[] { return AppOpenAdsManager::Exists() && MediationManager::Exists() && AnalyticsManager::Exists(); }};
+  WaitUntil wrappers{
+      [] { return AppOpenAdsManager::Exists() && MediationManager::Exists() && AnalyticsManager::Exists(); }};
   co_await wrappers;
   MediationManager::instance->Setup();
   const double limit = Time::time() + 2.0;
@@ -155,8 +156,8 @@ void AdsManager::ShowRewardedAd(const std::string& nameEvent, Callback onFinish,
     AdsManager* a = Ins();
     if (!a || !DataManager::Exists()) return;
     DataManager& d = *DataManager::instance;
-    d.nextAllowCappingTimestamp = static_cast<double>(GameHelper::CurrentTimeInSecond()) +
-                                  static_cast<double>(a->Capping_After_Reward);
+    d.nextAllowCappingTimestamp =
+        static_cast<double>(GameHelper::CurrentTimeInSecond()) + static_cast<double>(a->Capping_After_Reward);
     if (d.dataSaved) d.dataSaved->nextAllowCappingTime = DataManager::ToStoredTime(d.nextAllowCappingTimestamp);
     spdlog::info("Next Time Allow: {}", d.dataSaved ? d.dataSaved->nextAllowCappingTime : 0);
   };

@@ -21,8 +21,7 @@ std::shared_ptr<AnalyticsBackend> MakeBuiltIn() {
   const SettingsStore* store = &SettingsStore::Current();
   BuiltInAnalyticsOptions o;
   o.dataDir = run.dataDir;
-  o.remoteConfigUrl =
-      ResolveServiceUrl(run.remoteConfigUrl, store, kRemoteConfigUrlKey, run.settings.remoteConfigUrl);
+  o.remoteConfigUrl = ResolveServiceUrl(run.remoteConfigUrl, store, kRemoteConfigUrlKey, run.settings.remoteConfigUrl);
   o.collectorUrl = ResolveServiceUrl(run.analyticsUrl, store, kAnalyticsUrlKey, run.settings.analyticsUrl);
   o.offline = run.offline;
   o.batchSize = run.settings.analyticsBatchSize;
@@ -253,14 +252,16 @@ void AnalyticsManager::ads_inter_fail(const std::string& placement, const std::s
 void AnalyticsManager::ads_mrec_load() { LogEvent("ads_mrec_load"); }
 void AnalyticsManager::ads_mrec_click() { LogEvent("ads_mrec_click"); }
 void AnalyticsManager::ads_mrec_show() { LogEvent("ads_mrec_show"); }
-void AnalyticsManager::ads_mrec_fail(const std::string& errormsg) { LogEvent("ads_mrec_fail", {{"errormsg", errormsg}}); }
+void AnalyticsManager::ads_mrec_fail(const std::string& errormsg) {
+  LogEvent("ads_mrec_fail", {{"errormsg", errormsg}});
+}
 
 void AnalyticsManager::ADS_RevenuePain(const ImpressionData& data) {
   if (Suppressed()) return;
-  const Params params = {{"ad_platform", adPlatform()},       {"ad_source", data.NetworkName},
+  const Params params = {{"ad_platform", adPlatform()},           {"ad_source", data.NetworkName},
                          {"ad_unit_name", data.AdUnitIdentifier}, {"currency", "USD"},
-                         {"value", Decimal(data.Revenue)},     {"placement", data.Placement},
-                         {"country_code", data.CountryCode},   {"ad_format", data.AdFormat}};
+                         {"value", Decimal(data.Revenue)},        {"placement", data.Placement},
+                         {"country_code", data.CountryCode},      {"ad_format", data.AdFormat}};
   LogEvent("ad_impression", params);
   LogEvent("ad_impression_vorle", params);
   Trace::Event("ad_revenue", {{"network", data.NetworkName}, {"revenue", data.Revenue}, {"format", data.AdFormat}});

@@ -48,8 +48,12 @@ class AnalyticsManager : public SingletonBehaviour<AnalyticsManager> {
 
   void Awake() override;
   void Start() override;
-  void Update() override { if (backend) backend->Tick(); }
-  void OnApplicationQuit() override { if (backend) backend->Flush(); }
+  void Update() override {
+    if (backend) backend->Tick();
+  }
+  void OnApplicationQuit() override {
+    if (backend) backend->Flush();
+  }
 
   void CheckServices();
   void fetch(std::function<void(bool)> completionHandler);

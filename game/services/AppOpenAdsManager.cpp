@@ -30,12 +30,12 @@ void AppOpenAdsManager::Awake() {
   const ServicesSettings& s = ServicesRun::Get().settings;
   AD_UNIT_ID = s.appOpenUnit;
   BANNER_AD_UNIT_ID = s.appOpenBannerUnit;
-  if (!network) network = std::make_shared<BuiltInAdNetwork>("app-open network", s);
 }
 
 void AppOpenAdsManager::Setup() {
-  if (!network || initialized_) return;
+  if (initialized_) return;
   initialized_ = true;
+  if (!network) network = std::make_shared<BuiltInAdNetwork>("app-open network", ServicesRun::Get().settings);
   AdNetworkListener l;
   l.loaded = [this](AdFormat f) { OnLoaded(f); };
   l.loadFailed = [this](AdFormat f, const std::string& e) { OnLoadFailed(f, e); };
@@ -159,8 +159,7 @@ void AppOpenAdsManager::OnApplicationPause(bool paused) {
   MediationManager* med = MediationManager::Exists() ? MediationManager::instance : nullptr;
   const bool rewarded = med && med->showingVideoAds;
   if (!rewarded && a && a->AOA_SwitchApps && !isShowingAd_) {
-    if (Clock::NowSeconds() - switchAppsTime_ >= static_cast<double>(a->AOA_SwitchApps_Seconds) &&
-        RecordLevel() >= 2)
+    if (Clock::NowSeconds() - switchAppsTime_ >= static_cast<double>(a->AOA_SwitchApps_Seconds) && RecordLevel() >= 2)
       AdsManager::ShowInterstitial("switch", nullptr);
   }
   if (med && med->showingVideoAds) med->showingVideoAds = false;

@@ -21,7 +21,9 @@ class AppOpenAdsManager : public SingletonBehaviour<AppOpenAdsManager> {
   bool isDesktopPlayer = false;
 
   void Awake() override;
-  void Update() override { if (network) network->Tick(); }
+  void Update() override {
+    if (network) network->Tick();
+  }
   void OnApplicationPause(bool paused) override;
 
   void Setup();

@@ -167,8 +167,8 @@ void BuiltInAnalytics::LogAttribution(const std::string& name, const AnalyticsPa
 
 void BuiltInAnalytics::LogAdRevenue(const std::string& network, const std::string& mediation, double revenue,
                                     const std::string& currency, const AnalyticsParams& values) {
-  OJson params{{"network", network}, {"mediation", mediation}, {"revenue", OJson(revenue).dump()},
-               {"currency", currency}};
+  OJson params{
+      {"network", network}, {"mediation", mediation}, {"revenue", OJson(revenue).dump()}, {"currency", currency}};
   for (const auto& [k, v] : values) params[k] = v;
   OJson line{{"name", "ad_revenue"},
              {"params", params},

@@ -29,8 +29,8 @@ void OpenInBrowser(const std::string& url) {
 void GDPRScript::Awake() {
   SingletonBehaviour::Awake();
   if (!service)
-    service = std::make_shared<BuiltInConsentService>(ServicesRun::Get().settings.consentRequired,
-                                                      SettingsStore::Current());
+    service =
+        std::make_shared<BuiltInConsentService>(ServicesRun::Get().settings.consentRequired, SettingsStore::Current());
   ConsentService::SetCurrent(service.get());
 }
 

@@ -54,12 +54,12 @@ void MediationManager::Awake() {
   rewardUnit_ = isIOS ? s.rewardedUnitIos : s.rewardedUnit;
   bannerUnit_ = isIOS ? s.bannerUnitIos : s.bannerUnit;
   mrecUnit_ = s.mrecUnit;
-  if (!network) network = std::make_shared<BuiltInAdNetwork>("mediation", s);
 }
 
 void MediationManager::Setup() {
-  if (!network || initialized_) return;
+  if (initialized_) return;
   initialized_ = true;
+  if (!network) network = std::make_shared<BuiltInAdNetwork>("mediation", ServicesRun::Get().settings);
   const ServicesSettings& s = ServicesRun::Get().settings;
   const SettingsStore& store = SettingsStore::Current();
   const std::string key = store.HasKey(kMediationSdkKeyKey) ? store.GetString(kMediationSdkKeyKey) : s.mediationSdkKey;

@@ -33,7 +33,9 @@ class MediationManager : public SingletonBehaviour<MediationManager> {
   bool _isLoadingInter = false;
 
   void Awake() override;
-  void Update() override { if (network) network->Tick(); }
+  void Update() override {
+    if (network) network->Tick();
+  }
 
   void Setup();
   void LoadInterstitial();

@@ -51,8 +51,8 @@ bool ReadFormat(const json& obj, AdFormatSettings& f, std::string& error, const 
     error = where + ": fill and displayFailureRate lie between 0 and 1";
     return false;
   }
-  if (f.latencyMin < 0 || f.latencyMax < f.latencyMin || f.latencyMax > 600 || f.closeAfter < 0 ||
-      f.closeAfter > 600 || f.duration < 0 || f.duration > 600 || f.revenueMin < 0 || f.revenueMax < f.revenueMin) {
+  if (f.latencyMin < 0 || f.latencyMax < f.latencyMin || f.latencyMax > 600 || f.closeAfter < 0 || f.closeAfter > 600 ||
+      f.duration < 0 || f.duration > 600 || f.revenueMin < 0 || f.revenueMax < f.revenueMin) {
     error = where + ": latencies, durations and revenues must be ordered, not negative and at most 600 s";
     return false;
   }

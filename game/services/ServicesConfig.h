@@ -22,13 +22,13 @@ const char* AdFormatName(AdFormat format);
 
 /// How the built-in advertising network behaves for one format.
 struct AdFormatSettings {
-  float fill = 1;                      ///< chance that a load fills, 0..1
+  float fill = 1;                              ///< chance that a load fills, 0..1
   float latencyMin = 0.5f, latencyMax = 1.5f;  ///< seconds from a load request to its answer
-  float displayFailureRate = 0;        ///< chance that a show fails
+  float displayFailureRate = 0;                ///< chance that a show fails
   std::vector<std::string> loadErrors{"No fill"};
   std::vector<std::string> displayErrors{"Display failed"};
-  float closeAfter = 5;                ///< seconds before the close button (interstitial, app-open)
-  float duration = 15;                 ///< rewarded: countdown before the reward
+  float closeAfter = 5;                          ///< seconds before the close button (interstitial, app-open)
+  float duration = 15;                           ///< rewarded: countdown before the reward
   double revenueMin = 0.001, revenueMax = 0.02;  ///< paid per impression, USD
 };
 
@@ -67,8 +67,8 @@ struct ServicesRun {
   /// Advertisements off and rewarded requests granted at once (runs that autoplay a battle).
   bool marketing = false;
   std::string remoteConfigUrl, analyticsUrl, geoIpUrl;  ///< from the command line
-  std::string dataDir;           ///< where analytics.jsonl goes ("" = no file)
-  ServicesSettings settings;     ///< loaded settings (defaults until LoadServicesSettings)
+  std::string dataDir;                                  ///< where analytics.jsonl goes ("" = no file)
+  ServicesSettings settings;                            ///< loaded settings (defaults until LoadServicesSettings)
 
   static ServicesRun& Get();
   /// Back to defaults (tests).
