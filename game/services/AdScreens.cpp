@@ -102,7 +102,7 @@ void AdScreens::Awake() {
   strips_ = Ref<Node>(strips);
   AdScreenHost::SetCurrent(this);
   ConsentFormHost::SetCurrent(this);
-  autoWatch = ServicesRun::Get().adsAuto;
+  autoWatch = ServicesRun::Get().adsAuto || ServicesRun::Get().marketing;
 
   // The control blocker and the smooth-interstitial overlay of the facade.
   Node* blocker = CreateUiNode("BlockControl", layer_.get());
@@ -190,6 +190,14 @@ float AdScreens::TopCloseIn() const {
     return std::max(0.0f, at - it->elapsed);
   }
   return -1;
+}
+
+bool AdScreens::Covering() const {
+  if (consentRoot_) return true;
+  for (const Screen& s : screens_)
+    if (s.request.format != AdFormat::Banner && s.request.format != AdFormat::Mrec) return true;
+  const AdsManager* ads = AdsManager::Ins();
+  return ads && (ads->controlBlocked() || (ads->panelSmoothInter && ads->panelSmoothInter->activeSelf()));
 }
 
 bool AdScreens::CloseTop() {

@@ -60,6 +60,9 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   };
   const std::vector<Screen>& screens() const { return screens_; }
   bool consentFormOpen() const { return static_cast<bool>(consentRoot_); }
+  /// Something of ours covers the game: a full-screen advertisement, the consent form, the blocker or the
+  /// smooth-interstitial overlay. Scripted players wait while it does.
+  bool Covering() const;
   /// Seconds until the top screen may be closed (0 when it may); -1 without a full-screen advertisement.
   float TopCloseIn() const;
 
