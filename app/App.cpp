@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/LevelsTool.h"
+#include "app/UiTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "engine/audio/AudioDevice.h"
@@ -35,6 +36,7 @@
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 #include "game/services/ServicesConfig.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -88,6 +90,14 @@ int Play(const Options& o) {
       spdlog::error("{}", e);
     }
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
+    return 2;
+  }
+  if (!LoadUiContent(AssetsDir(), contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
     return 2;
   }
 
@@ -289,6 +299,11 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "ui") {
+    const int code = RunUi(o);
+    SDL_Quit();
+    return code;
+  }
   const int code = Play(o);
   SDL_Quit();
   return code;

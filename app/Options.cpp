@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/LevelsTool.h"
+#include "app/UiTool.h"
 #include "engine/core/Clock.h"
 #include "engine/storage/DataDir.h"
 #include "game/services/ServicesConfig.h"
@@ -65,6 +66,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   del->add_option("KEY", key)->required();
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
+  UiCommand uiCommand = AddUiCommand(app);
 
   try {
     app.parse(argc, argv);
@@ -122,6 +124,7 @@ ParseResult ParseOptions(int argc, char** argv) {
     if (list->parsed()) o.action = "list";
   }
   ReadLevelsCommand(levels, o);
+  ReadUiCommand(uiCommand, o);
   return {o, 0};
 }
 

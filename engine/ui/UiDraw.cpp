@@ -87,6 +87,11 @@ void UiDrawRecorder::DrawText(const TextDraw &t) {
   items.push_back(std::move(it));
 }
 
+void UiDrawRecorder::DrawSprite(const std::string &name, const Rect &r,
+                                Color tint) {
+  items.push_back({Kind::Sprite, ToCanvas(r), tint, 0, name, {}, {}, order_});
+}
+
 void UiDrawRecorder::PushClip(const Rect &r) {
   items.push_back({Kind::PushClip, r, {}, 0, {}, {}, {}, order_});
 }

@@ -1,4 +1,5 @@
 #include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/BattleHost.h"
 
 #include <spdlog/spdlog.h>
 
@@ -33,7 +34,6 @@ namespace {
 constexpr float kZoomTime = 1.5f;
 constexpr float kFinalSize = 5;
 constexpr float kOutcomeQuitDelay = 3;  // headless runs end this long after the outcome
-constexpr float kReloadDelay = 2;       // window runs replay after the banner
 
 // Delayed steps of the battle run on real time.
 tween::Tween Later(float seconds, std::function<void()> fn, const Object* owner) {
@@ -216,7 +216,8 @@ void ChallengeCoreGameManager::ShowRecommendWall() {
     countFloorToCapping = 0;
     canEraseWall = false;
     std::string placement = "ingame_cap";
-    if (!(hasMainGameHud && hasMainGameHud()) && hasChallengeHud && hasChallengeHud()) placement = "challenge_cap";
+    const BattleHost* host = RegisteredBattleHost();
+    if (host && !host->HasMainGameHud() && host->HasChallengeHud()) placement = "challenge_cap";
     AdsManager::ShowSmoothInter(placement, [ref = Ref<ChallengeCoreGameManager>(this)] {
       if (!ref) return;
       AdsManager::HideSmoothInter();
@@ -572,18 +573,18 @@ bool ChallengeCoreGameManager::EndBattle(const char* result) {
   const int level = d ? (isMainGame ? d->level : d->challengeLevel) + 1 : 0;
   Trace::Event("outcome", {{"result", result}, {"mode", isMainGame ? "main" : "challenge"}, {"level", level}});
   spdlog::info("battle over: {} ({} level {})", result, isMainGame ? "main-game" : "challenge", level);
-  if (quitAfterOutcome) StartRoutine(this, QuitLater(kOutcomeQuitDelay));
+  if (quitAfterOutcome) {
+    // Kept across screen loads: the outcome usually hands over to an end screen first.
+    Node* timer = CreateNode("OutcomeQuitTimer");
+    SceneManager::DontDestroyOnLoad(timer);
+    timer->AddComponent<OutcomeQuitTimer>()->seconds = kOutcomeQuitDelay;
+  }
   return true;
 }
 
-Routine ChallengeCoreGameManager::QuitLater(float seconds) {
-  co_await WaitSeconds{seconds};
-  Application::Quit(0);
-}
-
-Routine ChallengeCoreGameManager::ReloadLater(float seconds) {
-  co_await WaitRealtime{seconds};
-  if (Scene* s = SceneManager::active()) SceneManager::LoadScene(s->name());
+void OutcomeQuitTimer::Update() {
+  seconds -= Time::deltaTime();
+  if (seconds <= 1e-4f) Application::Quit(0);
 }
 
 void ChallengeCoreGameManager::WinLevel() {
@@ -727,47 +728,10 @@ void ChallengeCoreGameManager::LoseChallenge() {
       this);
 }
 
-void ChallengeCoreGameManager::ButtonWin() {
-  if (buttonWin)
-    buttonWin();
-  else
-    ShowResult(true);
-}
+void ChallengeCoreGameManager::ButtonWin() { BattleHostOrDefault().ButtonWin(); }
 
-void ChallengeCoreGameManager::ButtonLose() {
-  if (buttonLose)
-    buttonLose();
-  else
-    ShowResult(false);
-}
+void ChallengeCoreGameManager::ButtonLose() { BattleHostOrDefault().ButtonLose(); }
 
-void ChallengeCoreGameManager::EndLevelChallenge() {
-  if (changeToEndLevelChallenge)
-    changeToEndLevelChallenge();
-  else
-    ShowResult(Record() ? Record()->isWin : outcome_ == "win");
-}
-
-void ChallengeCoreGameManager::ShowResult(bool win) {
-  Canvas* canvas = CreateCanvas("ResultBanner", UiLayers::kPopups);
-  Node* band = CreateUiNode("Band", canvas->node());
-  RectTransform* rt = GetRect(band);
-  rt->anchoredPosition = {0, 120};
-  rt->sizeDelta = {1080, 300};
-  auto* img = band->AddComponent<Image>();
-  img->color = win ? Color::Hex(0x2E9E4F).WithAlpha(0.85f) : Color::Hex(0xB8323C).WithAlpha(0.85f);
-  img->raycastTarget = false;
-  Node* label = CreateUiNode("Label", band);
-  RectTransform* lt = GetRect(label);
-  lt->sizeDelta = {1080, 300};
-  auto* text = label->AddComponent<Text>();
-  text->text = win ? "LEVEL COMPLETE!" : "TRY AGAIN";
-  text->fontSize = 120;
-  text->color = Color::White();
-  text->outlineWidth = 12;
-  text->outlineColor = Color::Hex(0x1B2230);
-  text->shadowOffset = {0, -10};
-  if (!Application::isHeadless()) StartRoutine(this, ReloadLater(kReloadDelay));
-}
+void ChallengeCoreGameManager::EndLevelChallenge() { BattleHostOrDefault().ChangeToEndLevelChallenge(); }
 
 }  // namespace tb

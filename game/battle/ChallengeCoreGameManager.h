@@ -7,9 +7,8 @@
 // The wall break and the encounters (duels, pickups, final stage) are members
 // too; they live in ChallengeCoreGameManager_*.cpp.
 //
-// Scene wiring that has no screen yet is reached through the hooks below; left
-// unset, the controller falls back to a plain result banner and, in a window,
-// a reload of the battle (headless runs end by themselves).
+// The screen around the battle is reached through its BattleHost
+// (BattleHost.h); without one the default host shows a plain result banner.
 #pragma once
 
 #include <functional>
@@ -49,6 +48,14 @@ class WeaponAdChallenge;
 class WeaponChallenge;
 struct ChallengeLevelScriptable;
 struct Data;
+
+/// Ends the run `seconds` of game time after it was made (a headless battle's end); lives across screens.
+class OutcomeQuitTimer : public Component {
+  TB_COMPONENT(OutcomeQuitTimer)
+ public:
+  float seconds = 3;
+  void Update() override;
+};
 
 class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameManager> {
   TB_COMPONENT(ChallengeCoreGameManager)
@@ -105,11 +112,6 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   // ---- Wiring set by whoever assembles the scene ----
   /// Where the save record comes from; null: the scene's DataManager.
   DataManager* dataManager = nullptr;
-  /// The screen manager holds the main-game HUD / the challenge HUD (unset: no).
-  std::function<bool()> hasMainGameHud, hasChallengeHud;
-  /// The HUD's win and lose buttons (main game) and the change to the challenge end screen;
-  /// unset: the plain result hand-over (banner, then reload or end of a headless run).
-  std::function<void()> buttonWin, buttonLose, changeToEndLevelChallenge;
   /// When set, an accepted tap goes here instead of CheckFight (tests).
   std::function<void(ChallengeWall*)> checkFightHandler;
   /// Told of every accepted tap, after it was traced (the command line's tap feeder).
@@ -216,9 +218,6 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void GirlClimb();
   /// The roof diamond is climbed to like the roof treasure and ends in ClaimDiamond.
   void DiamondClimb();
-  /// Opens the skin offer for a skin pickup; the offer calls MiniFightStickSkin when it closes.
-  /// Unset (the offer screens do not exist yet): the offer is declined at once.
-  std::function<void(StickSkinChallenge*)> showStickSkinOffer;
 
  private:
   /// Nothing counted is left, by the rules over the scene as it stands.
@@ -259,11 +258,6 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void EndLevelChallenge();
   /// Writes the outcome once; false when the battle had already ended.
   bool EndBattle(const char* result);
-  /// The plain hand-over while the end screens do not exist.
-  void ShowResult(bool win);
-
-  Routine QuitLater(float seconds);
-  Routine ReloadLater(float seconds);
 
   RoutineId gameLoop_, capping_;
   bool ended_ = false;

@@ -7,6 +7,7 @@
 #include "game/actors/ActorServices.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/battle/BattleHost.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/EncounterSupport.h"
 #include "game/battle/rules/Rules.h"
@@ -80,7 +81,8 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
     rec->weaponOfferId = weaponAd->weaponId;
     rec->weaponOfferStrength = weaponAd->strength;
   }
-  const bool challengeHud = hasChallengeHud && hasChallengeHud();
+  const BattleHost* host = RegisteredBattleHost();
+  const bool challengeHud = host && host->HasChallengeHud();
   const char* placement = challengeHud ? "challenge" : "ingame";
   if (rec) rec->rewardAdsButtonName = challengeHud ? "challenge_bonus_weapon" : "ingame_bonus_weapon";
   Ref<WeaponAdChallenge> ref(weaponAd);
@@ -111,7 +113,7 @@ void ChallengeCoreGameManager::FightStickSkin(StickSkinChallenge* stickSkin) {
   if (!hero || !stickSkin) return ResumePlay();
   hero->Idle();
   // The offer owns the flow until it closes; without one the offer is declined on the spot.
-  if (showStickSkinOffer) return showStickSkinOffer(stickSkin);
+  if (BattleHost* host = RegisteredBattleHost(); host && host->ShowStickSkinOffer(stickSkin)) return;
   MiniFightStickSkin(stickSkin);
 }
 

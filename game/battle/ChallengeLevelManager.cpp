@@ -1,4 +1,5 @@
 #include "game/battle/ChallengeLevelManager.h"
+#include "game/battle/BattleHost.h"
 
 #include <spdlog/spdlog.h>
 
@@ -50,7 +51,8 @@ bool ChallengeLevelManager::IsStartCell(int row, int column) const {
 }
 
 bool ChallengeLevelManager::DiamondAlreadyClaimed() const {
-  const bool mainHud = hasMainGameHud ? hasMainGameHud() : isMainGame;
+  const BattleHost* host = RegisteredBattleHost();
+  const bool mainHud = host ? host->HasMainGameHud() : isMainGame;
   const Data* data = Record();
   return mainHud && data && Contains(data->diamonLevelClaimed, data->level);
 }
@@ -71,7 +73,8 @@ std::string ChallengeLevelManager::CheckLevel(const ChallengeLevelScriptable& le
   if (Contains(level.blockedFloor, level.xPlayerStart * X + level.yPlayerStart)) return "the start cell is blocked";
 
   const Data* data = Record();
-  const bool mainHud = hasMainGameHud ? hasMainGameHud() : mainGame;
+  const BattleHost* host = RegisteredBattleHost();
+  const bool mainHud = host ? host->HasMainGameHud() : mainGame;
   bool gridTreasure = false, gridGirl = false;
   for (int r = 0; r < Y; ++r) {
     for (int c = 0; c < X; ++c) {

@@ -69,8 +69,6 @@ class ChallengeLevelManager : public SingletonBehaviour<ChallengeLevelManager> {
   // Wiring set by whoever assembles the scene.
   /// Where the save record comes from.
   DataManager* dataManager = nullptr;
-  /// Whether the screen manager has the main-game HUD; unset means "the level is a main-game one".
-  std::function<bool()> hasMainGameHud;
   /// True once a build went through; a refused build leaves it false.
   bool isBuilt = false;
 

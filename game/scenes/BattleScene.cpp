@@ -168,7 +168,9 @@ BattleLaunch& BattleLaunch::Get() {
   return launch;
 }
 
-void BuildBattleScene(Scene& scene) {
+void BuildBattleScene(Scene& scene) { BuildBattleScene(scene, BattleLaunch::Get().mainGame); }
+
+void BuildBattleScene(Scene& scene, bool mainGame) {
   // The walls' tap areas are only ever queried; letting them touch bodies would make every
   // falling ragdoll test against them each step.
   PhysicsLayers& layers = PhysicsLayers::Project();
@@ -233,10 +235,7 @@ void BuildBattleScene(Scene& scene) {
   if (ortho) ortho->node()->AddComponent<CameraMovement>();
 
   ChallengeCoreGameManager* ctrl = ChallengeCoreGameManager::instance;
-  const bool mainGame = launch.mainGame;
   ctrl->dataManager = data;
-  ctrl->hasMainGameHud = [mainGame] { return mainGame; };
-  ctrl->hasChallengeHud = [mainGame] { return !mainGame; };
   ctrl->quitAfterOutcome = launch.quitAfterOutcome;
   ctrl->xFloorOffset = 0.5f;
   ctrl->floorToCapping = 3;
@@ -261,7 +260,6 @@ void BuildBattleScene(Scene& scene) {
   }
 
   builder->dataManager = data;
-  builder->hasMainGameHud = [mainGame] { return mainGame; };
   auto* director = CreateNode("BattleDirector")->AddComponent<BattleDirector>();
   director->builder = builder;
   director->dataManager = data;

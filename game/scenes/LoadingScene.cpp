@@ -1,5 +1,7 @@
-// The first screen: the managers that live for the whole run are made here.
+// The first screen: the managers that live for the whole run are made here,
+// then the loading bar fills and the run goes on to Home.
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer2D.h"
 #include "game/content/Assets.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameManager.h"
@@ -12,12 +14,14 @@
 #include "game/services/AppOpenAdsManager.h"
 #include "game/services/Consent.h"
 #include "game/services/MediationManager.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
 namespace {
 
-// A run started to play a battle goes there as soon as the save record is in.
+// A run started to play a battle goes to its screen as soon as the save record is in.
 class LoadingHandOver : public Component {
   TB_COMPONENT(LoadingHandOver)
  public:
@@ -25,7 +29,7 @@ class LoadingHandOver : public Component {
   void Update() override {
     if (done_ || !BattleLaunch::Get().active || !data || !data->isLoaded) return;
     done_ = true;
-    SceneManager::LoadScene("Battle");
+    SceneManager::LoadScene(BattleLaunch::Get().mainGame ? "GameUI" : "Challenge");
   }
 
  private:
@@ -54,6 +58,9 @@ void BuildLoadingScene(Scene& scene) {
   managers->AddComponent<AdScreens>();
   managers->AddComponent<GDPRScript>();
   scene.CreateNode("HandOver")->AddComponent<LoadingHandOver>()->data = data;
+  scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
+  // A battle asked for on the command line skips the bar.
+  if (!BattleLaunch::Get().active) BuildScreen(ui::Scene::Loading);
 }
 
 }  // namespace tb

@@ -1,20 +1,50 @@
 #include "game/scenes/Scenes.h"
 
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer2D.h"
 #include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
 void BuildLoadingScene(Scene& scene);
 
+namespace {
+
+// A screen of its own: the sky behind its layout.
+SceneManager::Factory Screen(ui::Scene id) {
+  return [id](Scene& scene) {
+    scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
+    BuildScreen(id);
+  };
+}
+
+// A battle screen: the battle of its mode under the screen's HUD.
+SceneManager::Factory BattleScreen(ui::Scene id, bool mainGame) {
+  return [id, mainGame](Scene& scene) {
+    BuildBattleScene(scene, mainGame);
+    BuildScreen(id);
+  };
+}
+
+}  // namespace
+
 void RegisterGameScenes() {
+  RegisterUiScreens();
   SceneManager::Register("Empty", [](Scene&) {});
   SceneManager::Register("Loading", BuildLoadingScene);
+  SceneManager::Register("Home", Screen(ui::Scene::Home));
+  SceneManager::Register("GameUI", BattleScreen(ui::Scene::GameUI, true));
+  SceneManager::Register("BuildCastle", Screen(ui::Scene::BuildCastle));
+  SceneManager::Register("EndLevel", Screen(ui::Scene::EndLevel));
+  SceneManager::Register("Challenge", BattleScreen(ui::Scene::Challenge, false));
+  SceneManager::Register("EndLevelChallenge", Screen(ui::Scene::EndLevelChallenge));
   SceneManager::Register("Sandbox", BuildSandboxScene);
   SceneManager::Register("ActorGallery", BuildActorGalleryScene);
-  SceneManager::Register("Battle", BuildBattleScene);
+  SceneManager::Register("Battle", [](Scene& s) { BuildBattleScene(s); });
 }
 
 std::string FirstSceneName() { return "Loading"; }

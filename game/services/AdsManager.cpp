@@ -183,6 +183,7 @@ void AdsManager::ShowRewardedAd(const std::string& nameEvent, Callback onFinish,
 }
 
 void AdsManager::ShowBanner() {
+  Traced("banner_show", "");
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds || !m->isShowMREC) return;
   m->isShowMREC = false;
@@ -190,12 +191,14 @@ void AdsManager::ShowBanner() {
 }
 
 void AdsManager::HideBanner() {
+  Traced("banner_hide", "");
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds) return;
   if (AppOpenAdsManager* a = AppOpen()) a->HideBannerAd();
 }
 
 void AdsManager::ShowMREC() {
+  Traced("mrec_show", "");
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds) return;
   m->isShowMREC = true;
@@ -203,6 +206,7 @@ void AdsManager::ShowMREC() {
 }
 
 void AdsManager::HideMREC() {
+  Traced("mrec_hide", "");
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds) return;
   m->isShowMREC = false;

@@ -27,6 +27,7 @@
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
 #include "tests/battle/RulesFixtures.h"
+#include "tests/battle/TestBattleHost.h"
 #include "tests/foundation/TestSupport.h"
 
 namespace tb {
@@ -187,7 +188,9 @@ TEST_F(ControllerTest, InterstitialNeedsTheTimerAndThreeCountedResumes) {
   Build(SmallLevel(true));
   ctrl->floorToCapping = 3;
   ctrl->cappingTime = 0;  // runs out on the first counted frame
-  ctrl->hasMainGameHud = [] { return true; };
+  TestBattleHost host;
+  host.mainHud = true;
+  host.For(ctrl);
   StartLoop();  // the first resume: not counted
   Frame();
   ASSERT_TRUE(ctrl->enoughCappingValue());
@@ -216,7 +219,9 @@ TEST_F(ControllerTest, InterstitialPlacementFollowsTheHudAndALevelWithoutCapping
   Build(SmallLevel(true));
   ctrl->floorToCapping = 1;
   ctrl->cappingTime = 0;
-  ctrl->hasChallengeHud = [] { return true; };
+  TestBattleHost host;
+  host.challengeHud = true;
+  host.For(ctrl);
   StartLoop();
   Frame();
   ctrl->ResumePlay();
@@ -314,7 +319,9 @@ TEST_F(ControllerTest, MainGameWinsAdvanceTheLevelWithCheckPointsAtTheRightLevel
   builder->challengeLevels.assign(40, builder->currentChallengeLevel);
   ctrl->isMainGame = true;
   int wins = 0;
-  ctrl->buttonWin = [&] { ++wins; };
+  TestBattleHost host;
+  host.win = [&] { ++wins; };
+  host.For(ctrl);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     Trace::ClearKept();
@@ -369,7 +376,9 @@ TEST_F(ControllerTest, DefeatsChangeNoCounterAndSkipTheInterstitialEarly) {
   Build(Level(5, 0, 0, {{E(), S(3)}}));
   ctrl->isMainGame = true;
   int loses = 0;
-  ctrl->buttonLose = [&] { ++loses; };
+  TestBattleHost host;
+  host.lose = [&] { ++loses; };
+  host.For(ctrl);
   for (int saved : {0, 1, 2}) {
     SCOPED_TRACE(saved);
     Trace::ClearKept();
@@ -394,7 +403,9 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
   Build(Level(5, 0, 0, {{E(), S(3)}}, ChallengeType::FIND_THE_TREASURE));
   ctrl->isMainGame = false;
   int ends = 0;
-  ctrl->changeToEndLevelChallenge = [&] { ++ends; };
+  TestBattleHost host;
+  host.endChallenge = [&] { ++ends; };
+  host.For(ctrl);
   record().level = 7;
   record().challengeLevel = 4;
   ctrl->WinChallenge();

@@ -21,6 +21,7 @@
 #include "game/battle/FallFloor.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
+#include "tests/battle/TestBattleHost.h"
 #include "tests/foundation/TestSupport.h"
 
 namespace tb {
@@ -349,7 +350,9 @@ TEST_F(GridTest, ClaimedDiamondBlocksItsCellOnlyInTheMainGame) {
     SetUp();
     record().level = 3;
     record().diamonLevelClaimed = k.claimed ? std::vector<int>{1, 3} : std::vector<int>{1};
-    if (k.hud >= 0) builder->hasMainGameHud = [on = k.hud == 1] { return on; };
+    TestBattleHost host;
+    host.mainHud = k.hud == 1;
+    if (k.hud >= 0) host.For(builder);
     ChallengeLevelScriptable l = MakeLevel(3, 2);
     l.allEnemies[4] = {OppositeType::DIAMOND, 0, 0};
     if (k.mainGame) {
