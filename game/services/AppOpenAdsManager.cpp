@@ -55,8 +55,13 @@ void AppOpenAdsManager::Setup() {
   });
 }
 
+namespace {
+// Marketing runs show no advertisement at all, not even the ones the networks load by themselves.
+bool MarketingRun() { return AdsManager::Ins() && AdsManager::Ins()->isMkt; }
+}  // namespace
+
 void AppOpenAdsManager::LoadAd() {
-  if (!network || ad_ || _isLoading) return;
+  if (!network || ad_ || _isLoading || MarketingRun()) return;
   _isLoading = true;
   network->Load(AdFormat::AppOpen, AD_UNIT_ID);
 }
@@ -166,7 +171,7 @@ void AppOpenAdsManager::OnApplicationPause(bool paused) {
 }
 
 void AppOpenAdsManager::LoadBannerAd() {
-  if (AdsManager::isNoAds || !network) return;
+  if (AdsManager::isNoAds || !network || MarketingRun()) return;
   if (bannerView_) HideBannerAd();
   bannerView_ = true;
   network->Load(AdFormat::Banner, BANNER_AD_UNIT_ID);  // a collapsible banner at the bottom

@@ -9,6 +9,7 @@
 
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
+#include "engine/net/Connectivity.h"
 #include "game/services/AdScreenHost.h"
 
 namespace tb {
@@ -124,8 +125,10 @@ void BuiltInAdNetwork::Load(AdFormat format, const std::string& adUnit) {
   s.unit = adUnit;
   const AdFormatSettings& f = settings_.format(format);
   const double latency = random_.Range(f.latencyMin, f.latencyMax);
-  const bool fills = f.fill >= 1 || (f.fill > 0 && random_.Value() < f.fill);
-  const std::string error = fills ? "" : Pick(f.loadErrors);
+  // Like any network's SDK, nothing loads without a connection.
+  const bool online = !ServicesRun::Get().offline && IsNetworkAvailable();
+  const bool fills = online && (f.fill >= 1 || (f.fill > 0 && random_.Value() < f.fill));
+  const std::string error = fills ? "" : online ? Pick(f.loadErrors) : "No internet connection";
   Later(latency, [this, format, fills, error] {
     Slot& s = slot(format);
     s.loading = false;

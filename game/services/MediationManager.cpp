@@ -21,6 +21,7 @@ float BackOffSeconds(int failures) { return static_cast<float>(1 << std::clamp(f
 namespace {
 
 bool HasNetwork() { return !ServicesRun::Get().offline && IsNetworkAvailable(); }
+bool Marketing() { return AdsManager::Ins() && AdsManager::Ins()->isMkt; }
 
 const char* FormatReportName(AdFormat f) {
   switch (f) {
@@ -81,7 +82,7 @@ void MediationManager::Setup() {
     self->LoadInterstitial();
     self->LoadRewardedAd();
     // The banner of this network is created but never shown; the rectangle loads now.
-    self->network->Load(AdFormat::Mrec, self->mrecUnit_);
+    if (!(AdsManager::Ins() && AdsManager::Ins()->isMkt)) self->network->Load(AdFormat::Mrec, self->mrecUnit_);
     AdsManager::StartShowAds();
   });
 }
@@ -89,7 +90,8 @@ void MediationManager::Setup() {
 // Interstitials
 
 void MediationManager::LoadInterstitial() {
-  if (!network || AdsManager::isNoAds || !HasNetwork() || _isLoadingInter || IsLoadInterstitial()) return;
+  if (!network || AdsManager::isNoAds || Marketing() || !HasNetwork() || _isLoadingInter || IsLoadInterstitial())
+    return;
   _isLoadingInter = true;
   network->Load(AdFormat::Interstitial, interUnit_);
 }
@@ -159,7 +161,7 @@ void MediationManager::ShowInterstitialSucceed(const std::string& placement, Cal
 // Rewarded
 
 void MediationManager::LoadRewardedAd() {
-  if (!network || !HasNetwork() || isRewardedVideoAvailable()) return;
+  if (!network || Marketing() || !HasNetwork() || isRewardedVideoAvailable()) return;
   isVideoLoaded = false;
   network->Load(AdFormat::Rewarded, rewardUnit_);
 }

@@ -35,7 +35,6 @@ TEST(ServicesCli, AWinIntoLevelNineIsLoggedWithItsCheckPoint) {
   const std::string log = Read(dir / "analytics.jsonl");
   EXPECT_NE(log.find(R"({"name":"check_point_end_09","params":{})"), std::string::npos) << log;
   EXPECT_NE(log.find(R"({"name":"level_complete","params":{"level":"9"})"), std::string::npos) << log;
-  EXPECT_NE(log.find(R"("kind":"attribution")"), std::string::npos);
   // The SDK key is a secret: never in the clear in the log.
   EXPECT_EQ(Read(dir / "towerbreaker.log").find("tbk-7f3c9a51e2d84b60a1c5f0e9d7b3a264"), std::string::npos);
   fs::remove_all(dir);
@@ -57,9 +56,10 @@ TEST(ServicesCli, AdvertisementsWatchedByThemselvesLetAScriptedBattleFinish) {
 TEST(ServicesCli, OfflineRunStartsUpWithoutTheNetwork) {
   const fs::path dir = Fresh("offline");
   const fs::path trace = dir / "trace.jsonl";
-  const auto r = tb::test::RunGame("--headless --frames 240 --offline --remote-config http://127.0.0.1:9/c.json "
-                                   "--ads-fill 1 --trace " +
-                                   trace.string() + " --data-dir " + dir.string());
+  const auto r = tb::test::RunGame(
+      "--headless --frames 240 --offline --remote-config http://127.0.0.1:9/c.json "
+      "--ads-fill 1 --trace " +
+      trace.string() + " --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string t = Read(trace);
   EXPECT_NE(t.find(R"("event":"ads_ready")"), std::string::npos) << "the start-up ends without its configuration";

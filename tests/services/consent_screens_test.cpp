@@ -62,7 +62,8 @@ TEST_F(BuiltInNetwork, FillZeroFailsAtOnceAndRetries) {
   Start(0, false);
   ASSERT_TRUE(Until([&] { return mediation->rewardedAttempts() >= 1; })) << "the first load fails";
   int failed = 0, finished = 0;
-  AdsManager::ShowRewardedAd("endgame", [&] { ++finished; }, [&] { ++failed; });
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
   EXPECT_EQ(failed, 1);
   ASSERT_TRUE(Until([&] { return mediation->rewardedAttempts() >= 2; })) << "loads go on";
   EXPECT_EQ(finished, 0);
@@ -73,7 +74,8 @@ TEST_F(BuiltInNetwork, RewardArrivesAfterTheCountdownAndAnEarlyCloseGivesNone) {
   Start(1, false);
   ASSERT_TRUE(Until([&] { return mediation->isRewardedVideoAvailable(); }));
   int failed = 0, finished = 0;
-  AdsManager::ShowRewardedAd("endgame", [&] { ++finished; }, [&] { ++failed; });
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
   ASSERT_TRUE(Until([&] { return !screens->screens().empty(); }));
   EXPECT_EQ(screens->screens().back().request.format, AdFormat::Rewarded);
   EXPECT_FALSE(screens->CloseTop()) << "no close button in the first seconds";
@@ -88,7 +90,8 @@ TEST_F(BuiltInNetwork, RewardArrivesAfterTheCountdownAndAnEarlyCloseGivesNone) {
 
   // The next one is closed after 3 s of its 6.
   ASSERT_TRUE(Until([&] { return mediation->isRewardedVideoAvailable(); }));
-  AdsManager::ShowRewardedAd("endgame", [&] { ++finished; }, [&] { ++failed; });
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
   ASSERT_TRUE(Until([&] { return !screens->screens().empty(); }));
   Seconds(3);
   ASSERT_TRUE(screens->CloseTop());
