@@ -11,6 +11,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdsManager.h"
+#include "game/ui/UiLayout.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -238,7 +240,59 @@ void AdScreens::Update() {
   if (autoWatch && consentRoot_) AnswerConsent(true);
 }
 
+const char* AdScreens::LayoutName(AdFormat f) {
+  switch (f) {
+    case AdFormat::Interstitial:
+      return "ad_interstitial";
+    case AdFormat::Rewarded:
+      return "ad_rewarded";
+    case AdFormat::Banner:
+      return "ad_banner";
+    case AdFormat::Mrec:
+      return "ad_mrec";
+    case AdFormat::AppOpen:
+      return "ad_app_open";
+  }
+  return "";
+}
+
+bool AdScreens::BuildFromLayout(Screen& s) {
+  const AdFormat f = s.request.format;
+  const UiLayoutDoc* doc = UiLayouts::Get(LayoutName(f));
+  if (!doc) return false;
+  const bool strip = f == AdFormat::Banner || f == AdFormat::Mrec;
+  Node* root = UiLayouts::Build(*doc, strip ? strips_.get() : layer_.get());
+  if (!root) return false;
+  UiBinder b(root, doc->name, &doc->root);
+  const int id = s.id;
+  auto click = [this, id] {
+    for (Screen& x : screens_)
+      if (x.id == id && x.events.clicked) x.events.clicked();
+  };
+  const std::string install = b.Has("Card/ButtonInstall") ? "Card/ButtonInstall" : "ButtonInstall";
+  if (b.Has(install)) b.OnClick(install, this, click);
+  for (const char* path : {"Card/Network", "Network", "Sub"}) {
+    if (!b.Has(path)) continue;
+    Ref<Text> network;
+    b.Bind(network, path);
+    if (network) network->text = std::string(f == AdFormat::Banner ? "Sponsored by " : "by ") + s.request.networkName;
+  }
+  if (b.Has("Countdown/Seconds")) b.Bind(s.countdown, "Countdown/Seconds");
+  if (b.Has("RewardBar/Text")) b.Bind(s.rewardText, "RewardBar/Text");
+  if (b.Has("ButtonClose")) {
+    b.Bind(s.closeButton, "ButtonClose");
+    b.OnClick("ButtonClose", this, [this] { CloseTop(); });
+    if (s.closeButton) s.closeButton->SetActive(false);
+  }
+  for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
+  s.root = Ref<Node>(root);
+  Refresh(s);
+  return true;
+}
+
 void AdScreens::Build(Screen& s) {
+  if (BuildFromLayout(s)) return;
+  // Without the UI layouts (tools and tests that load no UI content) the screens are drawn here.
   const AdFormat f = s.request.format;
   Node* root = nullptr;
   if (f == AdFormat::Banner) {
@@ -301,7 +355,7 @@ void AdScreens::Build(Screen& s) {
     if (f == AdFormat::Rewarded) {
       Node* bar = AdBox(root, "RewardBar", {0.5f, 1}, {0.5f, 1}, {0, -90}, {560, 100});
       AdFill(bar, Color::Hex(0x000000, 0.35f), 50);
-      AdLabel(bar, "RewardText", "Reward in ...", 44, kAdWhite, {0, 0}, {540, 100});
+      s.rewardText = Ref<Text>(AdLabel(bar, "RewardText", "Reward in ...", 44, kAdWhite, {0, 0}, {540, 100}));
     }
     Node* close = RoundButton(root, "Close", f == AdFormat::AppOpen ? "Continue  >" : "X", kAdCoral, {1, 1},
                               f == AdFormat::AppOpen ? Vec2{-220, -90} : Vec2{-100, -90},
@@ -328,21 +382,26 @@ void AdScreens::Refresh(Screen& s) {
       GetRect(s.countdown->node()->parent())->anchoredPosition = closeable ? Vec2{-250, -90} : Vec2{-100, -90};
     }
   }
-  if (f == AdFormat::Rewarded) {
-    for (const auto& child : s.root->children()) {
-      if (child->name != "RewardBar") continue;
-      for (const auto& t : child->children())
-        if (Text* text = t->GetComponent<Text>()) {
-          const int secs = static_cast<int>(std::ceil(std::max(0.0f, s.request.duration - s.elapsed)));
-          text->text = s.rewardSent ? "Reward granted!" : "Reward in " + std::to_string(secs) + " s";
-        }
-    }
+  if (f == AdFormat::Rewarded && s.rewardText) {
+    const int secs = static_cast<int>(std::ceil(std::max(0.0f, s.request.duration - s.elapsed)));
+    s.rewardText->text = s.rewardSent ? "Reward granted!" : "Reward in " + std::to_string(secs) + " s";
   }
 }
 
 bool AdScreens::OpenConsentForm(std::function<void(bool)> answered) {
   if (!layer_ || consentRoot_) return false;
   consentAnswered_ = std::move(answered);
+  if (const UiLayoutDoc* doc = UiLayouts::Get("consent_form")) {
+    if (Node* built = UiLayouts::Build(*doc, layer_.get())) {
+      UiBinder b(built, doc->name, &doc->root);
+      b.OnClick("Panel/ButtonAgree", this, [this] { AnswerConsent(true); });
+      b.OnClick("Panel/ButtonNoThanks", this, [this] { AnswerConsent(false); });
+      for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
+      consentRoot_ = Ref<Node>(built);
+      Trace::Event("consent_form", {{"state", "open"}});
+      return true;
+    }
+  }
   Node* root = CreateUiNode("ConsentForm", layer_.get());
   GetRect(root)->Stretch();
   AdFill(root, Color::Hex(0x1F2A44, 0.75f));

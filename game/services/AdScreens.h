@@ -55,7 +55,7 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
     float elapsed = 0;
     bool shownSent = false, rewardSent = false, closing = false;
     Ref<Node> root;
-    Ref<Text> countdown;
+    Ref<Text> countdown, rewardText;
     Ref<Node> closeButton;
   };
   const std::vector<Screen>& screens() const { return screens_; }
@@ -72,6 +72,8 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   Screen* Top();
   bool Closeable(const Screen& s) const;
   void Build(Screen& s);
+  bool BuildFromLayout(Screen& s);
+  static const char* LayoutName(AdFormat f);
   void Refresh(Screen& s);
   void Finish(int id);
 
