@@ -26,6 +26,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/CanvasMath.h"
@@ -70,6 +71,14 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
 int Play(const Options& o) {
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
+  // One game per data folder: a second one would save its record over the first one's.
+  const std::unique_ptr<DataDirLock> folderLock = DataDirLock::Acquire(dataDir);
+  if (folderLock->status() == DataDirLock::Status::Busy) {
+    spdlog::error("{}; not starting", folderLock->error());
+    std::cerr << "towerbreaker: " << folderLock->error() << "; not starting\n";
+    return 1;
+  }
+  if (!folderLock->held()) spdlog::warn("{}", folderLock->error());
   if (!o.trace.empty() && !Trace::Open(o.trace)) return 1;
   AddLogHook([](spdlog::level::level_enum level, std::string_view text) {
     Trace::Event("log",
@@ -279,6 +288,12 @@ int Play(const Options& o) {
   }
   Engine::Quit();
   SceneManager::Shutdown();
+  // Progress that is not on disk is a failed run, whatever else went right.
+  if (const std::string saveError = SettingsStore::Current().LastSaveError(); !saveError.empty()) {
+    spdlog::error("progress was not saved: {}", saveError);
+    std::cerr << "towerbreaker: progress was not saved: " << saveError << "\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   Engine::hooks() = {};
   PlatformEventHook() = nullptr;
   Input::Reset();

@@ -90,7 +90,7 @@ int Solve(const Options& o) {
   std::cout << result.Describe();
   if (result.status != SolveStatus::Solved) {
     std::cout << (result.status == SolveStatus::NoWin ? "no winning tap sequence exists\n"
-                                                      : "no answer: the search was stopped at its state cap\n");
+                                                      : "too large: the level is bigger than the solver searches\n");
     return 1;
   }
   std::string taps = "taps:";

@@ -23,7 +23,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.add_option("--seed", o.seed, "Seed every random generator of the run");
   app.add_option("--data-dir", o.dataDir, "Folder of the settings store and the log");
   std::string now;
-  app.add_option("--now", now, "Set the local clock at start: \"YYYY-MM-DD HH:MM:SS\"");
+  auto* nowOption = app.add_option("--now", now, "Set the local clock at start: \"YYYY-MM-DD HH:MM:SS\"");
   app.add_option("--scene", o.scene, "First scene");
   app.add_option("--script", o.script, "JSON list of timed input steps")->check(CLI::ExistingFile);
   app.add_option("--trace", o.trace, "Write JSON lines of notable events to FILE");
@@ -80,10 +80,11 @@ ParseResult ParseOptions(int argc, char** argv) {
     return {std::nullopt, 2};
   }
 
-  if (!now.empty()) {
+  if (nowOption->count() > 0) {
     o.now = Clock::Parse(now);
     if (!o.now) {
-      std::cerr << "--now: '" << now << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\"\n";
+      std::cerr << "--now: '" << now
+                << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)\n";
       return {std::nullopt, 2};
     }
   }

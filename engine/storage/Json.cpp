@@ -7,6 +7,9 @@
 namespace tb {
 
 Expected<Json> ParseJson(std::string_view text) {
+  // The parser stops at a NUL byte as if the text ended there, silently dropping what follows.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return Expected<Json>::Error("a NUL byte at offset " + std::to_string(nul) + " (no JSON text holds one)");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {  // also out_of_range, e.g. 1e999

@@ -51,13 +51,23 @@ void ChallengeCoreGameManager::Awake() { SingletonBehaviour::Awake(); }
 
 // ------------------------------------------------------------------ collaborators
 
-Data* ChallengeCoreGameManager::Record() const {
+DataManager* ChallengeCoreGameManager::Manager() const {
   DataManager* dm = dataManager;
   if (!dm && DataManager::Exists()) dm = DataManager::instance;
   if (!dm) {
     if (ChallengeLevelManager* b = Builder()) dm = b->dataManager;
   }
+  return dm;
+}
+
+Data* ChallengeCoreGameManager::Record() const {
+  DataManager* dm = Manager();
   return dm && dm->dataSaved ? &*dm->dataSaved : nullptr;
+}
+
+void ChallengeCoreGameManager::SaveOutcome() const {
+  // Before the outcome is announced: a game killed right after the banner keeps the result.
+  if (DataManager* dm = Manager()) dm->SaveProgress();
 }
 
 ChallengeLevelManager* ChallengeCoreGameManager::Builder() const {
@@ -565,12 +575,12 @@ void ChallengeCoreGameManager::HideHeroNumber() {
   if (ChallengePlayer* hero = Hero(); hero && hero->strengthText) hero->strengthText->node()->SetActive(false);
 }
 
-bool ChallengeCoreGameManager::EndBattle(const char* result) {
+bool ChallengeCoreGameManager::EndBattle(const char* result, int playedLevel) {
   if (ended_) return false;
   ended_ = true;
   outcome_ = result;
   const Data* d = Record();
-  const int level = d ? (isMainGame ? d->level : d->challengeLevel) + 1 : 0;
+  const int level = playedLevel > 0 ? playedLevel : d ? (isMainGame ? d->level : d->challengeLevel) + 1 : 0;
   Trace::Event("outcome", {{"result", result}, {"mode", isMainGame ? "main" : "challenge"}, {"level", level}});
   spdlog::info("battle over: {} ({} level {})", result, isMainGame ? "main-game" : "challenge", level);
   if (quitAfterOutcome) {
@@ -623,7 +633,7 @@ void ChallengeCoreGameManager::WinMainGame() {
     spdlog::error("ChallengeCoreGameManager: no save record; the win is not recorded");
     return;
   }
-  if (!EndBattle("win")) return;
+  if (ended_) return;
   d->level += 1;
   const ChallengeLevelScriptable* level = Level();
   if (level && level->challengeType == ChallengeType::RESCUE_THE_GIRL) {
@@ -633,9 +643,6 @@ void ChallengeCoreGameManager::WinMainGame() {
     d->levelTargetType = TargetType::KILL_ALL_ENEMIES;
   }
   const int n = d->level;
-  if (n <= 10 || n % 5 == 0) AnalyticsManager::check_point_end(n);
-  AnalyticsManager::level_complete(std::to_string(n));
-  AnalyticsManager::OnSetUserProperty();
   d->startedLevel = n;
   const ChallengeLevelManager* b = Builder();
   const int count = b ? static_cast<int>(b->challengeLevels.size()) : 0;
@@ -645,6 +652,11 @@ void ChallengeCoreGameManager::WinMainGame() {
     else
       spdlog::warn("ChallengeCoreGameManager: {} main-game levels; no level to repeat from the third on", count);
   }
+  SaveOutcome();
+  EndBattle("win", n);
+  if (n <= 10 || n % 5 == 0) AnalyticsManager::check_point_end(n);
+  AnalyticsManager::level_complete(std::to_string(n));
+  AnalyticsManager::OnSetUserProperty();
   Later(
       1.5f,
       [this] {
@@ -665,11 +677,13 @@ void ChallengeCoreGameManager::WinChallenge() {
     spdlog::error("ChallengeCoreGameManager: no save record; the win is not recorded");
     return;
   }
-  if (!EndBattle("win")) return;
+  if (ended_) return;
+  if (const ChallengeLevelManager* b = Builder()) d->challengeLevelTargetType = b->GetTargetType();
+  SaveOutcome();
+  EndBattle("win");
   AnalyticsManager::check_point_end_challenge(d->challengeLevel + 1);
   AnalyticsManager::level_complete_challenge(std::to_string(d->challengeLevel + 1));
   AnalyticsManager::OnSetUserProperty();
-  if (const ChallengeLevelManager* b = Builder()) d->challengeLevelTargetType = b->GetTargetType();
   Later(
       2,
       [this] {
@@ -689,7 +703,9 @@ void ChallengeCoreGameManager::Lose() {
 
 void ChallengeCoreGameManager::LoseMainGame() {
   const Data* d = Record();
-  if (!EndBattle("lose")) return;
+  if (ended_) return;
+  SaveOutcome();  // nothing counts a defeat, but a diamond taken in the battle must be kept
+  EndBattle("lose");
   if (d) AnalyticsManager::level_fail(std::to_string(d->level + 1));
   HideHeroNumber();
   Later(
@@ -708,7 +724,9 @@ void ChallengeCoreGameManager::LoseMainGame() {
 
 void ChallengeCoreGameManager::LoseChallenge() {
   const Data* d = Record();
-  if (!EndBattle("lose")) return;
+  if (ended_) return;
+  SaveOutcome();
+  EndBattle("lose");
   if (d) AnalyticsManager::level_fail_challenge(std::to_string(d->challengeLevel + 1));
   Later(
       1,

@@ -238,6 +238,9 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
 
  private:
   Data* Record() const;
+  DataManager* Manager() const;
+  /// Writes the record before the outcome is announced.
+  void SaveOutcome() const;
   ChallengeLevelManager* Builder() const;
   ChallengePlayer* Hero() const;
   CameraMovement* Cam() const;
@@ -257,7 +260,8 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ButtonLose();
   void EndLevelChallenge();
   /// Writes the outcome once; false when the battle had already ended.
-  bool EndBattle(const char* result);
+  /// playedLevel: the 1-based level number when the record already counts the win (0: from the record).
+  bool EndBattle(const char* result, int playedLevel = 0);
 
   RoutineId gameLoop_, capping_;
   bool ended_ = false;

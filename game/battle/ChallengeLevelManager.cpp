@@ -12,6 +12,7 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/battle/rules/Solver.h"
 #include "game/foundation/DataManager.h"
 
 namespace tb {
@@ -275,6 +276,16 @@ void ChallengeLevelManager::SetUpEnemies() {
     ctrl->allEnemies.push_back(e);
     if (fights) ctrl->allFightEnemies.push_back(e->node());
   };
+  // A claimed diamond's cell is blocked on a replay, unless that would leave no winning line.
+  bool blockClaimedDiamond = false;
+  if (DiamondAlreadyClaimed()) {
+    GridModelInputs in;
+    in.diamondAlreadyClaimed = true;
+    if (const Data* data = Record()) in.listBodyUnlocked = data->listBodyUnlocked;
+    blockClaimedDiamond = !ClaimedDiamondReplay(level, in).claimedDiamondCellOpen;
+    if (!blockClaimedDiamond)
+      spdlog::warn("level builder: the claimed diamond's cell stays open; blocking it would leave no winning line");
+  }
   for (int r = 0; r < static_cast<int>(floors.size()); ++r) {
     for (int c = 0; c < static_cast<int>(floors[r].size()); ++c) {
       ChallengeFloor& cell = *floors[r][c];
@@ -298,6 +309,7 @@ void ChallengeLevelManager::SetUpEnemies() {
         case OppositeType::DIAMOND:
           // The start cell is emptied anyway; blocking it would wall the hero in.
           if (DiamondAlreadyClaimed() && !IsStartCell(r, c)) {
+            if (!blockClaimedDiamond) break;  // open and empty: the diamond pays nothing again
             ChallengeFloor* cover = Instantiate(*blockedFloorTemplate, cell.node());
             cover->node()->SetLocalPosition({0, 0, 0});
             cover->isBlocked = true;

@@ -68,6 +68,8 @@ void RequireMembers(JsonReader& r, const Json& j) {
   }
 }
 
+std::string TooLargeLimit() { return "1 MB, more than any content the game can show"; }
+
 void Prefix(const std::string& file, const std::vector<std::string>& lines, std::vector<std::string>& errors) {
   for (const std::string& e : lines) errors.push_back(file + ": " + e);
 }
@@ -76,6 +78,10 @@ void Prefix(const std::string& file, const std::vector<std::string>& lines, std:
 template <class T, class Check>
 std::optional<T> ParseChecked(std::string_view text, const std::string& file, std::vector<std::string>& errors,
                               Check&& check) {
+  if (text.size() > kMaxContentBytes) {
+    errors.push_back(file + ": /: the text is larger than " + TooLargeLimit());
+    return std::nullopt;
+  }
   Expected<Json> j = Expected<Json>::Error("");
   try {
     j = ParseJson(text);
@@ -126,6 +132,15 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Pr
   }
   if (l.yNumFloor <= 0) {
     r.Fail("/yNumFloor", "expected a positive number of rows, found " + Num(l.yNumFloor));
+    sizesOk = false;
+  }
+  // The screen shows at most this many cells across and up; a bigger grid is a slip or an attack.
+  if (l.xNumFloor > kMaxGridColumns) {
+    r.Fail("/xNumFloor", "too large: at most " + Num(kMaxGridColumns) + " columns, found " + Num(l.xNumFloor));
+    sizesOk = false;
+  }
+  if (l.yNumFloor > kMaxGridRows) {
+    r.Fail("/yNumFloor", "too large: at most " + Num(kMaxGridRows) + " rows, found " + Num(l.yNumFloor));
     sizesOk = false;
   }
   if (!(l.fallPower > 0) || !std::isfinite(l.fallPower)) r.Fail("/fallPower", "expected a positive speed factor");
@@ -286,13 +301,19 @@ std::optional<std::string> ContentLoader::ReadText(const std::string& path, std:
     errors.push_back(path + ": /: cannot open the file");
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read one byte past the limit: enough to refuse a huge file without holding all of it.
+  std::string text(kMaxContentBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
     errors.push_back(path + ": /: cannot read the file");
     return std::nullopt;
   }
-  return text.str();
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxContentBytes) {
+    errors.push_back(path + ": /: the file is larger than " + TooLargeLimit());
+    return std::nullopt;
+  }
+  return text;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 // Every member of every record is required; unknown members are ignored.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@
 #include "game/foundation/SkinData.h"
 
 namespace tb {
+
+/// The biggest grid the game can show, and the biggest content file it reads.
+constexpr int kMaxGridColumns = 12;
+constexpr int kMaxGridRows = 12;
+constexpr size_t kMaxContentBytes = 1024 * 1024;
 
 /// How many templates and catalogue entries level ids may index; a negative count is not checked.
 struct LevelLimits {
@@ -69,7 +75,7 @@ struct ContentLoader {
   /// loaded catalogues when the limits leave them unchecked.
   static ContentResult LoadAll(const std::string& assetsDir, LevelLimits limits);
 
-  /// The whole text of a file; empty (and a message) when it cannot be read.
+  /// The whole text of a file; empty (and a message) when it cannot be read or is over kMaxContentBytes.
   static std::optional<std::string> ReadText(const std::string& path, std::vector<std::string>& errors);
 };
 

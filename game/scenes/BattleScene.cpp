@@ -316,6 +316,7 @@ void BattleDirector::Start() {
     GridModelInputs in;
     in.diamondAlreadyClaimed = mainGame && Contains(d.diamonLevelClaimed, d.level);
     in.listBodyUnlocked = d.listBodyUnlocked;
+    in = ClaimedDiamondReplay(b->currentChallengeLevel, in);
     std::string why;
     std::optional<GridModel> model = BuildGridModel(b->currentChallengeLevel, in, &why);
     SolveResult r;

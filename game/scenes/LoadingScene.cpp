@@ -46,6 +46,7 @@ void BuildLoadingScene(Scene& scene) {
   data->bodyData = c.bodyData;
   data->setData = c.setData;
   data->weaponData = c.weaponData;
+  data->mainLevelCount = static_cast<int>(c.mainLevels.size());
   data->isDontDestroy = true;
   SceneManager::DontDestroyOnLoad(managers);
   managers->AddComponent<GameManager>();

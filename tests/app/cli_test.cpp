@@ -59,7 +59,10 @@ TEST_F(Cli, GarbageSettingsFileIsLeftByteIdentical) {
   std::string garbage(4096, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
   { std::ofstream(dir / "settings.db", std::ios::binary) << garbage; }
-  EXPECT_EQ(RunTb("--headless --frames 30" + D()).status, 0);
+  // The game plays on in memory, then says that nothing was saved and fails.
+  const RunResult run = RunTb("--headless --frames 30" + D());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("progress was not saved"), std::string::npos) << run.out;
   EXPECT_EQ(RunTb("prefs set X 1" + D()).status, 1);
   EXPECT_EQ(ReadFile(dir / "settings.db"), garbage);
   EXPECT_NE(ReadFile(dir / "towerbreaker.log").find("settings.db"), std::string::npos);
@@ -77,7 +80,7 @@ TEST_F(Cli, BadCommandLinesExitWithStatus2) {
 TEST_F(Cli, TraceRecordsSceneLoadsAndWarnings) {
   const fs::path trace = dir / "trace.jsonl";
   { std::ofstream(dir / "settings.db") << "not a database at all"; }
-  ASSERT_EQ(RunTb("--headless --frames 3 --trace " + trace.string() + D()).status, 0);
+  ASSERT_EQ(RunTb("--headless --frames 3 --trace " + trace.string() + D()).status, 1);  // nothing saved
   const std::string t = ReadFile(trace);
   EXPECT_NE(t.find("\"event\":\"scene\""), std::string::npos) << t;
   EXPECT_NE(t.find("\"event\":\"log\""), std::string::npos) << t;

@@ -185,6 +185,24 @@ TEST_F(LevelsCli, SolvePrintsALineTheRulesConfirmWins) {
   EXPECT_NE(lost.out.find("no winning tap sequence exists"), std::string::npos) << lost.out;
 }
 
+TEST_F(LevelsCli, OversizedLevelsGiveUpWithATooLargeLine) {
+  std::string cells = "[";
+  for (int i = 0; i < 13 * 13; ++i)
+    cells += std::string(i ? "," : "") + R"({"oppositeType": 0, "enemyId": 0, "strength": 1})";
+  std::string big = Level(cells + "]");
+  big.replace(big.find(R"("xNumFloor": 2, "yNumFloor": 1)"), 29, R"("xNumFloor": 13, "yNumFloor": 13)");
+  std::ofstream(dir / "big.json") << big;
+  const RunResult solve = RunTb("levels solve " + (dir / "big.json").string());
+  EXPECT_EQ(solve.status, 2) << solve.out;
+  EXPECT_NE(solve.out.find("big.json: /xNumFloor: too large: at most 12 columns, found 13"), std::string::npos)
+      << solve.out;
+
+  MakeContent({{"big.json", big}});
+  const RunResult check = RunTb("levels check " + dir.string() + " --samples 0");
+  EXPECT_EQ(check.status, 1) << check.out;
+  EXPECT_NE(check.out.find("main 000 big.json: FAIL: /xNumFloor: too large"), std::string::npos) << check.out;
+}
+
 TEST_F(LevelsCli, RenderDrawsTheStartCellInItsColour) {
   const fs::path png = dir / "level.png";
   const RunResult r = RunTb("levels render " + kAssets + "/levels/main/level_040.json " + png.string());

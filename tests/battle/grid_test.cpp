@@ -387,6 +387,20 @@ TEST_F(GridTest, ClaimedDiamondInTheStartCellDoesNotWallTheHeroIn) {
   EXPECT_TRUE(cell(0, 0).rightWall->canBeChosen);
 }
 
+TEST_F(GridTest, ClaimedDiamondOnTheOnlyWayLeavesItsCellOpenAndEmpty) {
+  // Start, diamond, then the one stick: blocked, the stick could never be reached.
+  record().level = 5;
+  record().diamonLevelClaimed = {5};
+  ChallengeLevelScriptable l = MakeLevel(3, 1);
+  l.allEnemies[1] = {OppositeType::DIAMOND, 0, 0};
+  l.allEnemies[2] = {OppositeType::STICK, 0, 2};
+  builder->InitLevelMainGame(l);
+  ASSERT_TRUE(builder->isBuilt);
+  EXPECT_FALSE(cell(0, 1).isBlocked);
+  EXPECT_FALSE(cell(0, 1).enemy);  // no second diamond to collect
+  EXPECT_TRUE(cell(0, 1).leftWall->canBeChosen);
+}
+
 TEST_F(GridTest, TreasureGoesOnTheRoofOnlyWhenTheGridHasNone) {
   for (bool inGrid : {true, false}) {
     SCOPED_TRACE(inGrid);
