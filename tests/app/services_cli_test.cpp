@@ -63,6 +63,7 @@ TEST(ServicesCli, OfflineRunStartsUpWithoutTheNetwork) {
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string t = Read(trace);
   EXPECT_NE(t.find(R"("event":"ads_ready")"), std::string::npos) << "the start-up ends without its configuration";
+  EXPECT_NE(t.find(R"("event":"scene","name":"Home")"), std::string::npos) << "the loading bar completes";
   EXPECT_EQ(t.find(R"("event":"ad_screen")"), std::string::npos) << "nothing loads offline";
   EXPECT_NE(Read(dir / "towerbreaker.log").find("remote configuration fetch failed: offline"), std::string::npos);
   fs::remove_all(dir);

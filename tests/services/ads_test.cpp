@@ -316,3 +316,36 @@ TEST_F(ServicesTest, ReturningToTheAppOffersTheSwitchInterstitial) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+TEST_F(ServicesTest, AppOpenShowsOnlyWhenLoadedInTimeAndPastTheFirstLevel) {
+  struct Case {
+    const char* name;
+    int level;
+    float loadAfter;  // seconds after the request; < 0: never
+    bool shown;
+  };
+  const Case cases[] = {
+      {"loaded after 2 s", 3, 2, true}, {"not loaded within 5 s", 3, 6, false}, {"level 0", 0, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Launch();
+    Seconds(1);  // the facade's counters are past 15 s from launch
+    data->dataSaved->level = c.level;
+    const size_t before = appOpenNet->shows.size();
+    appOpen->ShowAOA();
+    for (float t = 0; t < 7; t += 1.0f / 60.0f) {
+      if (c.loadAfter >= 0 && std::abs(t - c.loadAfter) < 0.5f / 60.0f) appOpenNet->AnswerLoad(AdFormat::AppOpen, true);
+      Frames(1);
+    }
+    EXPECT_EQ(appOpenNet->shows.size() > before, c.shown);
+    if (c.level > 0 && !c.shown) EXPECT_TRUE(appOpen->IsAdAvailable()) << "held for the next request";
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace tb
