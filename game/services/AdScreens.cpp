@@ -123,6 +123,12 @@ void AdScreens::Awake() {
   }
 }
 
+AdScreens::~AdScreens() {
+  // A scene torn down without its destroy callbacks must not leave the hosts pointing here.
+  if (AdScreenHost::Current() == this) AdScreenHost::SetCurrent(nullptr);
+  if (ConsentFormHost::Current() == this) ConsentFormHost::SetCurrent(nullptr);
+}
+
 void AdScreens::OnDestroy() {
   if (!duplicate_) {
     if (AdScreenHost::Current() == this) AdScreenHost::SetCurrent(nullptr);

@@ -33,6 +33,7 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
 
   bool autoWatch = false;  ///< --ads-auto
 
+  ~AdScreens() override;
   void Awake() override;
   void OnDestroy() override;
   void Update() override;
