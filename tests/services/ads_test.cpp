@@ -349,3 +349,32 @@ TEST_F(ServicesTest, AppOpenShowsOnlyWhenLoadedInTimeAndPastTheFirstLevel) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+TEST_F(ServicesTest, RewardedButtonFaceFollowsTheNetworkEveryFiveSeconds) {
+  SetNetworkAvailableOverride(false);
+  Node* button = CreateNode("ButtonAds");
+  button->SetActive(false);
+  Node* normal = CreateNode("Normal", button);
+  Node* spinner = CreateNode("Loading", button);
+  auto* face = button->AddComponent<ButtonAds>();
+  face->normalAds = Ref<Node>(normal);
+  face->loadingAds = Ref<Node>(spinner);
+  button->SetActive(true);
+  Frames(1);
+  EXPECT_FALSE(normal->activeSelf());
+  EXPECT_TRUE(spinner->activeSelf());
+  Seconds(0.75f);
+  EXPECT_LT(spinner->localEulerAngles().z, -1.0f) << "the spinner turns";
+  SetNetworkAvailableOverride(true);
+  Seconds(3);
+  EXPECT_FALSE(normal->activeSelf()) << "checked every 5 s only";
+  Seconds(2.5f);
+  EXPECT_TRUE(normal->activeSelf());
+  EXPECT_FALSE(spinner->activeSelf());
+}
+
+}  // namespace
+}  // namespace tb
