@@ -94,7 +94,6 @@ void AdScreens::Awake() {
     Destroy(this);
     return;
   }
-  isDontDestroy = true;
   SingletonBehaviour::Awake();
   Canvas* canvas = CreateCanvas("AdLayer", kAdLayerOrder, node());
   layer_ = Ref<Node>(canvas->node());

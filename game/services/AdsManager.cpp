@@ -36,7 +36,6 @@ void AdsManager::Awake() {
     Destroy(this);
     return;
   }
-  isDontDestroy = true;
   SingletonBehaviour::Awake();
   if (ServicesRun::Get().marketing) isMkt = true;
 }

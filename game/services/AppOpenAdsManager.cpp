@@ -25,7 +25,6 @@ void AppOpenAdsManager::Awake() {
     Destroy(this);
     return;
   }
-  isDontDestroy = true;
   SingletonBehaviour::Awake();
   const ServicesSettings& s = ServicesRun::Get().settings;
   AD_UNIT_ID = s.appOpenUnit;

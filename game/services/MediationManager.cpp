@@ -47,7 +47,6 @@ void MediationManager::Awake() {
     Destroy(this);
     return;
   }
-  isDontDestroy = true;
   SingletonBehaviour::Awake();
   const ServicesSettings& s = ServicesRun::Get().settings;
   isIOS = s.isIOS;
