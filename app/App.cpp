@@ -10,7 +10,9 @@
 #include "app/UiTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/SoundsTool.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -34,6 +36,7 @@
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 #include "game/services/ServicesConfig.h"
@@ -69,6 +72,8 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
 }
 
 int Play(const Options& o) {
+  // The clips render on worker threads while the content loads and the platform opens.
+  StartBuildingGameClips();
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
   // One game per data folder: a second one would save its record over the first one's.
@@ -184,6 +189,13 @@ int Play(const Options& o) {
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
   AudioDevice audio(audioOptions);
+  if (!o.audioOut.empty() && !audio.RecordTo(o.audioOut)) {
+    std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
+    return 1;
+  }
+  AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
+    Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
+  });
   bool audioPending = !o.headless;
   Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
@@ -299,6 +311,11 @@ int Play(const Options& o) {
   Input::Reset();
   UiEvents::Reset();
   Haptics::Close();
+  AudioSource::SetPlayObserver(nullptr);
+  if (!audio.FinishRecording()) {
+    std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
@@ -319,6 +336,7 @@ int RunApp(int argc, char** argv) {
     SDL_Quit();
     return code;
   }
+  if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
   return code;

@@ -18,7 +18,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   Options o;
   CLI::App app{"Tower Breaker: a tower-grid fighting puzzle played with one finger.", "towerbreaker"};
   app.set_version_flag("--version", std::string("towerbreaker ") + TB_VERSION);
-  app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
+  auto* headless = app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
   app.add_option("--frames", o.frames, "End the run after N frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--seed", o.seed, "Seed every random generator of the run");
   app.add_option("--data-dir", o.dataDir, "Folder of the settings store and the log");
@@ -28,6 +28,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.add_option("--script", o.script, "JSON list of timed input steps")->check(CLI::ExistingFile);
   app.add_option("--trace", o.trace, "Write JSON lines of notable events to FILE");
   app.add_option("--screenshot", o.screenshot, "Write a PNG of a frame to FILE");
+  app.add_option("--audio-out", o.audioOut, "Write what a player would hear as a 16-bit stereo WAV FILE")
+      ->needs(headless);
   app.add_option("--screenshot-frame", o.screenshotFrame, "Frame of the screenshot (default: the last one)")
       ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--assets", o.assets, "Content folder (default: the one shipped with the game)")
@@ -67,6 +69,9 @@ ParseResult ParseOptions(int argc, char** argv) {
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
   UiCommand uiCommand = AddUiCommand(app);
+  auto* sounds = app.add_subcommand("sounds", "The game's synthesised clips: list them or write each as a WAV");
+  sounds->add_flag("--list", o.soundsList, "Print every clip's name, kind and length");
+  sounds->add_option("--out", o.soundsOut, "Write every clip as DIR/NAME.wav (16-bit mono)");
 
   try {
     app.parse(argc, argv);
@@ -126,6 +131,13 @@ ParseResult ParseOptions(int argc, char** argv) {
   }
   ReadLevelsCommand(levels, o);
   ReadUiCommand(uiCommand, o);
+  if (sounds->parsed()) {
+    o.command = "sounds";
+    if (!o.soundsList && o.soundsOut.empty()) {
+      std::cerr << "sounds: give --list, --out DIR or both\n";
+      return {std::nullopt, 2};
+    }
+  }
   return {o, 0};
 }
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/Trace.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "game/foundation/Data.h"
@@ -85,8 +86,12 @@ void SoundManager::SetThemeMuted(bool muted) {
   // Before Start the music source in use is still the scene's one.
   AudioSource* music = currentThemeSrc ? currentThemeSrc.get() : themeSoundSrc.get();
   if (!music) return;
+  // Traced when the music goes on or off, and once when the switch is first applied.
+  const bool report = !musicReported_ || music->mute != muted;
   music->mute = muted;
   music->Apply();
+  if (report) Trace::Event("music", {{"on", !muted}});
+  musicReported_ = true;
 }
 
 void SoundManager::TurnOnThemeSound() {

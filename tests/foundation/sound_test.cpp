@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Trace.h"
 #include "engine/platform/Haptics.h"
 #include "engine/storage/Log.h"
 #include "engine/tween/Tween.h"
@@ -163,6 +164,29 @@ TEST_F(SoundTest, SwitchesWriteTheKeyAndTheRecordAndOnlyMuteTheMusic) {
   EXPECT_TRUE(data.dataSaved->isSoundEffect);
   EXPECT_TRUE(sm->isSoundEffectOn());
   EXPECT_EQ(store.saves, saves + 4);  // each switch is committed at once
+}
+
+TEST_F(SoundTest, TheTraceHearsEveryClipStartAndEachMusicSwitch) {
+  Trace::KeepInMemory(true);
+  Trace::ClearKept();
+  std::vector<std::string> clips;
+  AudioSource::SetPlayObserver([&](const AudioSource&, const AudioClip& c) { clips.push_back(c.name); });
+  SoundManager* sm = MakeManager();
+  sm->ClickButton();
+  sm->TurnOffThemeSound();
+  sm->TurnOffThemeSound();  // already off: nothing to report
+  sm->TurnOnThemeSound();
+  sm->TurnOffEffectSound();
+  sm->ClickPopup();  // not played, not traced
+  AudioSource::SetPlayObserver(nullptr);
+
+  EXPECT_EQ(clips, (std::vector<std::string>{"theme", "click"}));
+  std::vector<bool> music;
+  for (const auto& e : Trace::Kept())
+    if (e["event"] == "music") music.push_back(e["on"].get<bool>());
+  EXPECT_EQ(music, (std::vector<bool>{true, false, true}));  // applied at start, then each change
+  Trace::KeepInMemory(false);
+  Trace::ClearKept();
 }
 
 TEST_F(SoundTest, OnlyTheValueOneMeansOn) {
