@@ -7,13 +7,14 @@
 #include <iostream>
 
 #include "app/LevelsTool.h"
-#include "app/UiTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "app/SoundsTool.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
+#include "engine/core/CanvasMath.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -31,7 +32,6 @@
 #include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/ui/CanvasMath.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
@@ -40,6 +40,7 @@
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 #include "game/services/ServicesConfig.h"
+#include "game/ui/UiFind.h"
 #include "game/ui/UiScreen.h"
 
 namespace tb {
@@ -120,7 +121,9 @@ int Play(const Options& o) {
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    launch.active = true;
+    // These start a battle at once; --autoplay alone does too unless a script leads the run
+    // through the screens, and in every case plays each battle the run reaches.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || o.script.empty();
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -144,7 +147,7 @@ int Play(const Options& o) {
     }
     launch.taps = o.taps;
     launch.autoplay = o.autoplay;
-    launch.quitAfterOutcome = o.headless && !o.frames;
+    launch.quitAfterOutcome = launch.active && o.headless && !o.frames;
   }
 
   RegisterGameScenes();
@@ -216,6 +219,15 @@ int Play(const Options& o) {
       return Vec2{p.x, p.y};
     });
     script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
+    script->SetNodeFinder(FindTappableNode);
+    script->SetSceneName([] {
+      Scene* s = SceneManager::active();
+      return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
+    });
+    script->SetOnFailed([](const std::string& why) {
+      std::cerr << "--script: " << why << "\n";
+      Application::Quit(1);
+    });
     Input::AddSource(script);
   }
   Engine::hooks().beginFrame = [] {
@@ -228,6 +240,12 @@ int Play(const Options& o) {
   const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
   bool shotTaken = false;
   auto drawFrame = [&]() {
+    // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
+    if (Color cover; UiOpaqueCover(cover)) {
+      renderer->SetClearColor(cover);
+      renderer->Clear();
+      return;
+    }
     if (Scene* s = SceneManager::active())
       s->Service<RenderWorld>().Render(*s, *renderer);
     else

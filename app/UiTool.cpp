@@ -129,6 +129,7 @@ UiCommand AddUiCommand(CLI::App& app) {
   auto v = c.values;
   c.ui = app.add_subcommand("ui", "UI tools: check, draw and list the screens and popups");
   c.ui->require_subcommand(1);
+  c.ui->fallthrough();  // --assets may follow
   c.check = c.ui->add_subcommand("check", "Validate every layout and check every screen on three screen shapes");
   c.render = c.ui->add_subcommand("render", "Draw a screen or popup, after its opening animations, as a PNG");
   c.render->add_option("NAME", v->name, "Screen, popup or layout name")->required();
@@ -137,6 +138,7 @@ UiCommand AddUiCommand(CLI::App& app) {
   c.render->add_option("--height", v->height, "Height in pixels")->check(CLI::Range(120, 4096));
   c.tree = c.ui->add_subcommand("tree", "Print the node paths of a screen or popup");
   c.tree->add_option("NAME", v->name, "Screen, popup or layout name")->required();
+  for (CLI::App* sub : {c.check, c.render, c.tree}) sub->fallthrough();
   return c;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/routine/Routine.h"
+#include "engine/core/RoutineHooks.h"
 
 namespace tb {
 
@@ -33,7 +33,7 @@ void Engine::Frame(float unscaledDelta) {
 
   ForEachScene([](Scene& s) { s.RunStarts(); });
   ForEachScene([](Scene& s) { s.RunUpdate(); });
-  RoutineScheduler::Get().ResumeUpdate();
+  RoutineHooks::ResumeUpdate();
   if (h.tweens) h.tweens(Time::deltaTime(), Time::unscaledDeltaTime());
 
   accumulator += Time::deltaTime();
@@ -47,7 +47,7 @@ void Engine::Frame(float unscaledDelta) {
   if (steps == kMaxFixedStepsPerFrame) accumulator = 0;
 
   ForEachScene([](Scene& s) { s.RunLateUpdate(); });
-  RoutineScheduler::Get().ResumeEndOfFrame();
+  RoutineHooks::ResumeEndOfFrame();
   ForEachScene([](Scene& s) { s.RunLateFrame(); });
   ForEachScene([](Scene& s) { s.FlushDestroyed(); });
 
@@ -72,7 +72,7 @@ float Engine::fixedAccumulator() { return accumulator; }
 void Engine::Reset() {
   accumulator = 0;
   SceneManager::Shutdown();
-  RoutineScheduler::Get().Clear();
+  RoutineHooks::Clear();
   Time::Reset();
 }
 

@@ -17,6 +17,9 @@ class Scene;
 void DrawUi(Scene &scene, UiDrawSink &sink);
 /// Draws the canvases of the kept scene and the active one, sorted together.
 void DrawUi(UiDrawSink &sink);
+/// True when a plain opaque overlay (a screen fade at full strength) covers the
+/// whole screen: nothing under it shows, so a frame is just that colour.
+bool UiOpaqueCover(Color &colour);
 
 class UiDrawRecorder : public UiDrawSink {
 public:

@@ -220,16 +220,9 @@ void CameraMovement::FollowTarget(Node* target) {
   }
   // The look owns the camera until the battle core starts following again.
   isStart = false;
-  Ref<OrthoCamera> camRef = c;
   const Vec3 at = target->position();
   tween::Move(c->node(), {at.x, at.y, kCamZ}, 1.5f);
-  tween::To([camRef] { return camRef ? camRef->orthographicSize : 0.0f; },
-            [camRef](float v) {
-              if (camRef) camRef->orthographicSize = v;
-            },
-            3, 1.5f)
-      .SetLink(this)
-      .OnComplete([this] { LookBackAtHero(); });
+  OrthoSizeTo(c, 3, 1.5f).SetLink(this).OnComplete([this] { LookBackAtHero(); });
 }
 
 void CameraMovement::LookBackAtHero() {
@@ -242,20 +235,13 @@ void CameraMovement::LookBackAtHero() {
       const Vec3 hero = targetTransform->position();
       to = {hero.x, hero.y + 1.5f, kCamZ};
     }
-    Ref<OrthoCamera> camRef = c;
     tween::Move(c->node(), to, 2);
-    tween::To([camRef] { return camRef ? camRef->orthographicSize : 0.0f; },
-              [camRef](float v) {
-                if (camRef) camRef->orthographicSize = v;
-              },
-              6, 2)
-        .SetLink(this)
-        .OnComplete([] {
-          if (ChallengeCoreGameManager::Exists())
-            ChallengeCoreGameManager::instance->FollowTargetStartFollowPlayer();
-          else
-            spdlog::warn("CameraMovement: no battle controller to hand the camera back to");
-        });
+    OrthoSizeTo(c, 6, 2).SetLink(this).OnComplete([] {
+      if (ChallengeCoreGameManager::Exists())
+        ChallengeCoreGameManager::instance->FollowTargetStartFollowPlayer();
+      else
+        spdlog::warn("CameraMovement: no battle controller to hand the camera back to");
+    });
   }).SetLink(this);
 }
 

@@ -328,14 +328,7 @@ void ChallengeCoreGameManager::ZoomOut(float a, std::function<void()> onComplete
     return;
   }
   const float size = std::max(7.0f, a * 0.725f / CamAspect(cam));
-  Ref<OrthoCamera> ref(cam);
-  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-            [ref](float v) {
-              if (ref) ref->orthographicSize = v;
-            },
-            size, kZoomTime)
-      .SetLink(cam)
-      .OnComplete(std::move(onComplete));
+  OrthoSizeTo(cam, size, kZoomTime).OnComplete(std::move(onComplete));
 }
 
 void ChallengeCoreGameManager::TopView(std::function<void()> onVerticalComplete) {
@@ -356,13 +349,7 @@ tween::Tween ChallengeCoreGameManager::FrameCamera(Vec3 target) {
   Vec3 p{target.x, target.y, CameraMovement::kCamZ};
   if (CameraMovement* movement = Cam()) p = movement->ClampCameraWithOrthoSize(p, kFinalSize);
   tween::Move(cam->node(), p, kZoomTime);
-  Ref<OrthoCamera> ref(cam);
-  return tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-                   [ref](float v) {
-                     if (ref) ref->orthographicSize = v;
-                   },
-                   kFinalSize, kZoomTime)
-      .SetLink(cam);
+  return OrthoSizeTo(cam, kFinalSize, kZoomTime);
 }
 
 void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {

@@ -48,13 +48,7 @@ void WideView() {
   const float k = 0.725f * 1.2f;
   const float aspect = cam->aspect() > 0 ? cam->aspect() : 1.0f;
   const float size = std::max(7.0f, static_cast<float>(Columns(*b) + Rows(*b) + 1) * k / aspect);
-  Ref<OrthoCamera> ref(cam);
-  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-            [ref](float v) {
-              if (ref) ref->orthographicSize = v;
-            },
-            size, kCamTime)
-      .SetLink(cam);
+  OrthoSizeTo(cam, size, kCamTime);
 }
 
 /// The camera over the roof's middle.

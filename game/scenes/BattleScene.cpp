@@ -36,6 +36,7 @@
 #include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
@@ -150,11 +151,11 @@ Text* AddCaption(Node* canvas, const char* name, const std::string& s) {
   rt->anchoredPosition = {0, 640};
   rt->sizeDelta = {1000, 160};
   auto* t = n->AddComponent<Text>();
+  // The screens' caption look.
+  const UiTheme& theme = UiTheme::Current();
+  if (const UiTextStyle* style = theme.Text("caption")) theme.ApplyText(*style, *t);
   t->text = s;
   t->fontSize = 64;
-  t->color = Color::White();
-  t->outlineWidth = 7;
-  t->outlineColor = kInk;
   n->SetActive(false);
   return t;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiTweens.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
 #include "game/ui/CurrencyUI.h"
@@ -17,6 +18,7 @@ namespace tb {
 namespace {
 constexpr int kFadeOrder = 300;  // the fade panel covers every layer
 constexpr float kCountDownStep = 0.5f;
+constexpr float kFirstFrameHold = 1.0f / 60.0f;
 }  // namespace
 
 void UIManager::Start() {
@@ -26,14 +28,10 @@ void UIManager::Start() {
     fade->node()->SetActive(true);
     fade->alpha = 1;
     Ref<CanvasGroup> ref(fade);
-    tween::Float(1, 0, timeFadeIn,
-                 [ref](float a) {
-                   if (ref) ref->alpha = a;
-                 })
-        .SetLink(fade->node())
-        .OnComplete([ref] {
-          if (ref) ref->node()->SetActive(false);
-        });
+    // Fully up for the screen's first frame: that frame is only the fade's colour (and cheap to draw).
+    tween::FadeTo(fade, 0, timeFadeIn).SetDelay(kFirstFrameHold).OnComplete([ref] {
+      if (ref) ref->node()->SetActive(false);
+    });
   }
 }
 
@@ -61,13 +59,7 @@ void UIManager::ChangeScene(ui::Scene scene) {
   }
   fade->node()->SetActive(true);
   fade->alpha = 0;
-  Ref<CanvasGroup> ref(fade);
-  tween::Float(0, 1, timeFadeOut,
-               [ref](float a) {
-                 if (ref) ref->alpha = a;
-               })
-      .SetLink(fade->node())
-      .OnComplete(load);
+  tween::FadeTo(fade, 1, timeFadeOut).OnComplete(load);
 }
 
 PopupBase* UIManager::PopupTemplate(ui::PopupType type) {
@@ -259,7 +251,8 @@ UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   img->color = theme.palette.count("fade") ? theme.Palette("fade") : Color::Hex(0x1B2230);
   img->raycastTarget = true;  // no taps during a fade
   m->fadePanel = Ref<CanvasGroup>(fade->AddComponent<CanvasGroup>());
-  fade->SetActive(false);
+  // Up from the first frame: nothing is tapped before the screen has faded in.
+  m->fadePanel->alpha = 1;
   return m;
 }
 

@@ -66,7 +66,8 @@ Node* BuildUiPreview(const std::string& name, std::string& error) {
   }
   for (const auto& [label, entry] : UiScreens::All()) {
     if (name != label && name != entry->layout) continue;
-    UIManager* m = BuildScreen(ui::Scene::Home, false);
+    // A popup opens over the home screen, as players mostly see it.
+    UIManager* m = BuildScreen(ui::Scene::Home);
     PopupBase* p = nullptr;
     for (int i = 0; i < ui::kPopupTypeCount && !p; ++i)
       if (UiScreens::Popup(static_cast<ui::PopupType>(i)) == entry) p = m->ShowPopup(static_cast<ui::PopupType>(i));

@@ -97,10 +97,10 @@ class UiBinder {
 
  private:
   void Fail(std::string_view path, const std::string& why);
-  const UiNodeSpec* layout_ = nullptr;
   Node* root_ = nullptr;
   const UiNodeSpec* spec_ = nullptr;
   std::string file_, owner_;
+  const UiNodeSpec* layout_ = nullptr;
   std::vector<std::string> errors_;
   Node dummy_{"check"};
 };

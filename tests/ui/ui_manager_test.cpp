@@ -5,6 +5,7 @@
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiTweens.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiTheme.h"
@@ -177,6 +178,30 @@ TEST_F(UiManagerTest, HideUiTogglesTheThreeLayers) {
   manager->HideUI();
   EXPECT_FALSE(manager->isHideUI());
   for (CanvasGroup* g : {manager->cgForm.get(), manager->cgPopup.get(), manager->cgBlock.get()}) EXPECT_EQ(g->alpha, 1);
+}
+
+TEST_F(UiManagerTest, UiTweensReachTheirTargetsAndEndWithTheirComponent) {
+  Node* n = CreateUiNode("Thing", manager->canvasForm->node());
+  auto* group = n->AddComponent<CanvasGroup>();
+  auto* img = n->AddComponent<Image>();
+  img->fillAmount = 0;
+  RectTransform* rt = GetRect(n);
+  tween::FadeTo(group, 0.25f, 0.5f);
+  tween::FillTo(img, 1, 0.5f);
+  tween::AnchorPosTo(rt, {100, -40}, 0.5f);
+  tween::ColorTo(img, Color(1, 0, 0, 1), 0.5f);
+  Seconds(0.25f);
+  EXPECT_GT(group->alpha, 0.25f);
+  EXPECT_LT(group->alpha, 1.0f);
+  Seconds(0.3f);
+  EXPECT_FLOAT_EQ(group->alpha, 0.25f);
+  EXPECT_FLOAT_EQ(img->fillAmount, 1);
+  EXPECT_EQ(rt->anchoredPosition, Vec2(100, -40));
+  EXPECT_EQ(img->color, Color(1, 0, 0, 1));
+  // A tween of a destroyed component stops without touching it.
+  tween::FillTo(img, 0, 1);
+  Destroy(n);
+  Seconds(1);
 }
 
 }  // namespace
