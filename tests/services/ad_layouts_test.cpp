@@ -3,6 +3,9 @@
 // settings popup offers the privacy options once the player has answered.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdScreens.h"
@@ -11,6 +14,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiScreen.h"
+#include "game/ui/UiTheme.h"
 #include "tests/services/ServicesFixture.h"
 
 namespace tb {
@@ -20,8 +24,23 @@ class AdLayouts : public test::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    // Only the layouts these tests use: other suites register screens of their own in this process.
     std::vector<std::string> errors;
-    ASSERT_TRUE(LoadUiContent(TB_SOURCE_DIR "/assets", errors)) << (errors.empty() ? "" : errors.front());
+    auto theme = UiTheme::Parse(Read("theme"), "theme.json", errors);
+    ASSERT_TRUE(theme) << errors.front();
+    UiTheme::SetCurrent(*theme);
+    RegisterUiScreens();
+    for (const char* name : {"ad_rewarded", "consent_form", "popup_settings", "home"}) {
+      auto doc = UiLayouts::Parse(Read(name), std::string(name) + ".json", name, UiTheme::Current(), errors);
+      ASSERT_TRUE(doc) << errors.front();
+      UiLayouts::Add(*doc);
+    }
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(std::string(TB_SOURCE_DIR "/assets/ui/") + name + ".json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
   }
   void TearDown() override {
     UiLayouts::Clear();
