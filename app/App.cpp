@@ -138,7 +138,11 @@ int Play(const Options& o) {
       std::vector<std::string> errors;
       std::optional<std::string> text = ContentLoader::ReadText(o.levelFile, errors);
       std::optional<ChallengeLevelScriptable> level;
-      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, kGameLevelLimits, errors);
+      // Checked like the shipped levels: weapon and skin ids must name loaded ones.
+      LevelLimits limits = kGameLevelLimits;
+      limits.weaponCount = static_cast<int>(Content().weapons.allWeapons.size());
+      limits.bodySkinCount = static_cast<int>(Content().bodyData.skinDatas.size());
+      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, limits, errors);
       if (!level) {
         for (const std::string& e : errors) std::cerr << "--level-file: " << e << "\n";
         return 2;

@@ -14,6 +14,16 @@
 
 namespace tb {
 
+namespace {
+
+// A bad value: what is wrong, then the usage, as CLI11's own errors print it.
+ParseResult Refuse(const CLI::App& app, const std::string& why) {
+  std::cerr << why << "\n" << app.help();
+  return {std::nullopt, 2};
+}
+
+}  // namespace
+
 ParseResult ParseOptions(int argc, char** argv) {
   Options o;
   CLI::App app{"Tower Breaker: a tower-grid fighting puzzle played with one finger.", "towerbreaker"};
@@ -80,17 +90,17 @@ ParseResult ParseOptions(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return {std::nullopt, app.exit(e)};
   } catch (const CLI::ParseError& e) {
+    // The error, then the usage of the command that failed.
+    app.failure_message(CLI::FailureMessage::help);
     app.exit(e);
-    std::cerr << "Run 'towerbreaker --help' for the usage.\n";
     return {std::nullopt, 2};
   }
 
   if (nowOption->count() > 0) {
     o.now = Clock::Parse(now);
     if (!o.now) {
-      std::cerr << "--now: '" << now
-                << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)\n";
-      return {std::nullopt, 2};
+      return Refuse(app,
+                    "--now: '" + now + "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)");
     }
   }
   if (!taps.empty()) {
@@ -100,15 +110,13 @@ ParseResult ParseOptions(int argc, char** argv) {
       char* end = nullptr;
       const long v = std::strtol(item.c_str(), &end, 10);
       if (item.empty() || *end != '\0' || v < 0 || v > 1000000) {
-        std::cerr << "--taps: '" << item << "' is not a wall index (a whole number from 0)\n";
-        return {std::nullopt, 2};
+        return Refuse(app, "--taps: '" + item + "' is not a wall index (a whole number from 0)");
       }
       o.taps.push_back(static_cast<int>(v));
     }
   }
   if (o.challenge && (o.level || !o.levelFile.empty())) {
-    std::cerr << "--challenge: cannot be combined with --level or --level-file\n";
-    return {std::nullopt, 2};
+    return Refuse(app, "--challenge: cannot be combined with --level or --level-file");
   }
   for (const auto& [flag, url] :
        {std::pair{"--remote-config", &o.remoteConfigUrl}, std::pair{"--analytics-url", &o.analyticsUrl},
@@ -119,8 +127,7 @@ ParseResult ParseOptions(int argc, char** argv) {
     }
   }
   if (o.autoplay && !o.taps.empty()) {
-    std::cerr << "--autoplay: cannot be combined with --taps\n";
-    return {std::nullopt, 2};
+    return Refuse(app, "--autoplay: cannot be combined with --taps");
   }
   if (prefs->parsed()) {
     o.command = "prefs";
