@@ -22,7 +22,7 @@ const char* AdFormatName(AdFormat format);
 
 /// How the built-in advertising network behaves for one format.
 struct AdFormatSettings {
-  float fill = 1;                              ///< chance that a load fills, 0..1
+  float fill = 0;  ///< chance that a load fills, 0..1 (nothing fills until the settings are read)
   float latencyMin = 0.5f, latencyMax = 1.5f;  ///< seconds from a load request to its answer
   float displayFailureRate = 0;                ///< chance that a show fails
   std::vector<std::string> loadErrors{"No fill"};
@@ -45,7 +45,7 @@ struct ServicesSettings {
   std::string appOpenAppId, appOpenUnit, appOpenBannerUnit;
   std::array<AdFormatSettings, kAdFormatCount> formats{};
   // Consent.
-  bool consentRequired = true;
+  bool consentRequired = false;  // the shipped settings ask for it
   std::string privacyPolicyUrl;
   // Addresses (empty: not used).
   std::string remoteConfigUrl, analyticsUrl, geoIpUrl;

@@ -82,6 +82,7 @@ TEST_F(AdLayouts, RewardedScreenCountsDownAndMarksItselfAsAnAdvertisement) {
 TEST_F(AdLayouts, SettingsOfferThePrivacyOptionsOnceAnswered) {
   auto* screens = CreateNode("AdScreens")->AddComponent<AdScreens>();
   Launch();
+  ServicesRun::Get().settings.consentRequired = true;
   auto* gdpr = CreateNode("GDPR")->AddComponent<GDPRScript>();
   (void)gdpr;
   UIManager* ui = BuildScreen(ui::Scene::Home, false);

@@ -121,6 +121,7 @@ class Consent : public ServicesTest {};
 TEST_F(Consent, FormAnswerIsStoredAndStartsTheAdvertisements) {
   auto* screens = CreateNode("AdScreens")->AddComponent<AdScreens>();
   Launch();
+  ServicesRun::Get().settings.consentRequired = true;
   auto* gdpr = CreateNode("GDPR")->AddComponent<GDPRScript>();
   ASSERT_TRUE(gdpr->service);
   Frames(3);
