@@ -10,8 +10,8 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
-#include "app/UiTool.h"
 #include "app/SoundsTool.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
@@ -25,6 +25,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/net/Connectivity.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
@@ -39,6 +40,7 @@
 #include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/ServicesConfig.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiScreen.h"
 
@@ -67,6 +69,28 @@ struct PlayRun {
   bool Frame();  // false once the run is over
   int Finish();  // tears the run down; its exit status
 };
+// The advertising, analytics and consent services read their switches and settings before the first scene.
+bool SetUpServices(const Options& o, const std::string& dataDir) {
+  ServicesRun::Reset();
+  ServicesRun& run = ServicesRun::Get();
+  run.adsFill = o.adsFill;
+  run.adsAuto = o.adsAuto;
+  run.offline = o.offline;
+  run.remoteConfigUrl = o.remoteConfigUrl;
+  run.analyticsUrl = o.analyticsUrl;
+  run.geoIpUrl = o.geoipUrl;
+  run.dataDir = dataDir;
+  // A battle played by the program itself takes every offer at once, unless advertisements were asked for.
+  run.marketing = (o.autoplay || !o.taps.empty()) && !o.adsFill && !o.adsAuto;
+  if (o.offline) SetNetworkAvailableOverride(false);
+  std::string error;
+  if (!LoadServicesSettings(AssetsDir(), o.adsConfig, error)) {
+    std::cerr << "towerbreaker: " << error << "\n";
+    spdlog::error("{}", error);
+    return false;
+  }
+  return true;
+}
 
 int Play(const Options& o) {
   // The clips render on worker threads while the content loads and the platform opens.
@@ -116,6 +140,8 @@ int Play(const Options& o) {
     std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
     return 2;
   }
+
+  if (!SetUpServices(o, dataDir)) return 2;
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();

@@ -12,6 +12,7 @@
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
+#include "game/ui/PopupSettings.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -155,7 +156,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::IdleReward, "popup_idle_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Settings, "popup_settings");
+  UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
   RegisterBattleScreens();

@@ -25,9 +25,10 @@ class CastleCli : public ::testing::Test {
   std::string D() const { return " --data-dir " + dir.string(); }
   static std::string Script(const char* name) { return std::string(TB_SOURCE_DIR) + "/tests/castle/scripts/" + name; }
   nlohmann::json Record() { return nlohmann::json::parse(tb::test::RunGame("prefs get DataSaved" + D(), false).out); }
+  // No advertisement fills, so none covers the castle while the script drags.
   int Play(const std::string& now, const std::string& script, int frames) {
     return tb::test::RunGame("--headless --seed 3 --now '" + now + "' --frames " + std::to_string(frames) +
-                                 " --script " + script + D(),
+                                 " --script " + script + " --ads-fill 0" + D(),
                              false)
         .status;
   }
@@ -35,7 +36,11 @@ class CastleCli : public ::testing::Test {
 };
 
 TEST_F(CastleCli, TutorialByDragsThenTheIdleRewardTenMinutesLater) {
-  ASSERT_EQ(tb::test::RunGame("--headless --frames 5 --now '2026-12-25 11:00:00'" + D(), false).status, 0);
+  // A new player answers the consent form first; the castle scripts then play on an uncovered screen.
+  ASSERT_EQ(tb::test::RunGame("--headless --now '2026-12-25 11:00:00' --script " + Script("answer_consent.json") + D(),
+                              false)
+                .status,
+            0);
   nlohmann::json r = Record();
   r["coin"] = 300;
   r["level"] = 5;  // the castle button opens after five wins
