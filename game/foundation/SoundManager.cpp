@@ -62,10 +62,10 @@ void SoundManager::Awake() {
 void SoundManager::Start() {
   currentThemeSrc = themeSoundSrc;
   if (IsThemeSoundOn(Store())) {
-    spdlog::info("Co nhac");
+    spdlog::debug("Co nhac");
     SetThemeMuted(false);
   } else {
-    spdlog::info("Khong co nhac");
+    spdlog::debug("Khong co nhac");
     SetThemeMuted(true);
   }
   // The music runs for the whole run, muted or not, so switching it back on resumes the loop.

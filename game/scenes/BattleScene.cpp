@@ -1,4 +1,5 @@
 #include "game/scenes/BattleScene.h"
+#include "game/ui/Palette.h"
 
 #include "engine/physics/PhysicsLayers.h"
 
@@ -20,6 +21,7 @@
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/actors/OccupantTemplates.h"
+#include "game/actors/TutorialHand.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -33,6 +35,7 @@
 #include "game/foundation/SoundConfig.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
+#include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/ui/UiTheme.h"
@@ -45,7 +48,6 @@ namespace {
 constexpr int kLayerSky = -10, kLayerFar = -8, kLayerGround = -6, kLayerCells = -4, kLayerWalls = -3, kLayerHints = -2;
 constexpr float kGroundTop = -3.5f;  // the bottom row's floor line
 constexpr float kPitch = 1.425f;
-constexpr Color kInk = Color::Hex(0x1B2230);
 
 ShapeRenderer* AddShape(const char* name, Node* parent, Vec3 pos, int layer) {
   Node* n = CreateNode(name, parent);
@@ -243,21 +245,12 @@ void BuildBattleScene(Scene& scene, bool mainGame) {
   ctrl->scaleRate = 0.5f;
   ctrl->lvTutorial0 = 0;
   ctrl->lvTutorial1 = 1;
-  // The tap tutorial: a caption per step; the marker is the hint on the walls, pulsed.
+  // The tap tutorial: a caption per step; the marker is a hand pressing the glowing wall.
   Canvas* hud = CreateCanvas("BattleHud", UiLayers::kScreens);
   ctrl->tapTextTutorial0 = {AddCaption(hud->node(), "Tutorial0", "TAP A GLOWING WALL!")->node()};
   ctrl->tapTextTutorial1 = {AddCaption(hud->node(), "Tutorial1", "BEAT THE WEAKER ONES FIRST!")->node()};
-  for (const char* name : {"TapMarker0", "TapMarker1"}) {
-    Node* m = CreateUiNode(name, hud->node());
-    GetRect(m)->anchoredPosition = {0, 520};
-    GetRect(m)->sizeDelta = {90, 90};
-    auto* img = m->AddComponent<Image>();
-    img->color = Color::Hex(0xFFE45C);
-    img->cornerRadius = 45;
-    img->raycastTarget = false;
-    m->SetActive(false);
-    (name[9] == '0' ? ctrl->tapTutorials0 : ctrl->tapTutorials1).push_back(m);
-  }
+  ctrl->tapTutorials0 = {MakeTutorialHand("TapMarker0")};
+  ctrl->tapTutorials1 = {MakeTutorialHand("TapMarker1")};
 
   builder->dataManager = data;
   auto* director = CreateNode("BattleDirector")->AddComponent<BattleDirector>();
@@ -388,6 +381,7 @@ void BattleTapFeeder::LateUpdate() {
     return;
   }
   if (!ctrl->acceptsTap()) return;
+  if (AdScreens::Exists() && AdScreens::instance->Covering()) return;  // an advertisement is up
   const int index = taps[next_];
   ChallengeWall* wall = index >= 0 && index < static_cast<int>(b->allWalls.size())
                             ? b->allWalls[static_cast<size_t>(index)].get()

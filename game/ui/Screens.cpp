@@ -7,12 +7,14 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Selectable.h"
+#include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/shop/ShopScreens.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
 #include "game/ui/FormHome.h"
+#include "game/ui/PopupSettings.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -79,9 +81,7 @@ void FormPlaceholder::Bind(UiBinder& b) {
     const char* dataKey;
     ui::Scene fallback;
   };
-  const Link links[] = {{"ButtonBack", "back", ui::Scene::Home},
-                        {"ButtonHome", "home", ui::Scene::Home},
-                        {"ButtonNext", "next", ui::Scene::GameUI}};
+  const Link links[] = {{"ButtonBack", "back", ui::Scene::Home}, {"ButtonCollect", "collect", ui::Scene::GameUI}};
   for (const Link& l : links) {
     ui::Scene target = l.fallback;
     if (d.contains(l.dataKey)) {
@@ -122,11 +122,12 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::IdleReward, "popup_idle_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Settings, "popup_settings");
+  UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
   RegisterBattleScreens();
   RegisterShopScreens();
+  RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 
 }  // namespace tb

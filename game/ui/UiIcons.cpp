@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "engine/render/VectorSprite.h"
+#include "game/ui/Palette.h"
 
 namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr Color kWhite = Color::White();
 constexpr Color kGold = Color::Hex(0xFFC93C), kGoldLight = Color::Hex(0xFFE58A), kGoldDark = Color::Hex(0xE09A1A);
 constexpr Color kRed = Color::Hex(0xFF4D5E), kRedLight = Color::Hex(0xFF8A95);

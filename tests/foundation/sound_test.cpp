@@ -59,10 +59,18 @@ class SoundTest : public ::testing::Test {
   std::unique_ptr<AudioDevice> device;
 };
 
+// Lets debug lines through the default logger for a scope.
+struct ScopedDebugLog {
+  spdlog::level::level_enum was = spdlog::default_logger()->level();
+  ScopedDebugLog() { spdlog::default_logger()->set_level(spdlog::level::debug); }
+  ~ScopedDebugLog() { spdlog::default_logger()->set_level(was); }
+};
+
 TEST_F(SoundTest, FreshInstallPlaysMusicAndEffectsWithoutWritingKeys) {
   std::vector<std::string> lines;
   ScopedLogHook hook([&](spdlog::level::level_enum, std::string_view m) { lines.emplace_back(m); },
-                     spdlog::level::info);
+                     spdlog::level::debug);
+  const ScopedDebugLog debugLog;  // the music switch's line is a debug one
   SoundManager* sm = MakeManager();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Co nhac"), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Khong co nhac"), lines.end());
@@ -86,7 +94,8 @@ TEST_F(SoundTest, StoredMusicOffStartsTheLoopMuted) {
   store.SetInt(GameConst::SOUND_THEME, 0);
   std::vector<std::string> lines;
   ScopedLogHook hook([&](spdlog::level::level_enum, std::string_view m) { lines.emplace_back(m); },
-                     spdlog::level::info);
+                     spdlog::level::debug);
+  const ScopedDebugLog debugLog;  // the music switch's line is a debug one
   SoundManager* sm = MakeManager();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Khong co nhac"), lines.end());
   EXPECT_TRUE(sm->currentThemeSource()->mute);

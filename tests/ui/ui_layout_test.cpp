@@ -10,6 +10,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/UiLayout.h"
+#include "game/ui/UiPreview.h"
 #include "game/ui/UiScreen.h"
 #include "game/ui/UiTheme.h"
 #include "tests/ui/UiFixture.h"
@@ -343,6 +344,45 @@ TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromDat
   Frame(20);
   EXPECT_EQ(coins->amountText->text, "400");
   EXPECT_NEAR(coins->node()->localScale().x, 1, 1e-3);  // the pulse settles back
+}
+
+TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpillingText) {
+  struct Case {
+    const char* children;
+    const char* problem;  // empty: none
+  };
+  const Case cases[] = {
+      {R"([{"name": "B", "type": "button", "style": "panel", "size": [200, 140]}])", ""},
+      {R"([{"name": "B", "type": "button", "style": "panel", "size": [200, 100]}])",
+       "S: S/B is 200 x 100 units; a touch target needs at least 120 x 120"},
+      {R"([{"name": "P", "type": "panel", "style": "panel", "anchor": "right", "pivot": [0.5, 0.5], "size": [200, 200]}])",
+       "S: S/P reaches outside the 1080 x 1920 screen"},
+      {R"([{"name": "A", "type": "button", "style": "panel", "size": [200, 200]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [150, 0], "size": [200, 200]}])",
+       "S: button S/A overlaps S/B"},
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "A LONG TITLE THAT WRAPS", "size": [300, 100]}])",
+       "S: S/T needs"},
+  };
+  UiTheme::SetCurrent(theme);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.children);
+    std::vector<std::string> errors;
+    auto doc = UiLayouts::Parse(
+        std::string(R"({"name": "S", "type": "node", "anchor": "stretch", "children": )") + c.children + "}", "s.json",
+        "s", theme, errors);
+    ASSERT_TRUE(doc) << errors.front();
+    Canvas* canvas = CreateCanvas("Canvas", 0);
+    Node* root = UiLayouts::Build(*doc, canvas->node());
+    const std::vector<std::string> problems = CheckUiGeometry(root, "S");
+    if (std::string(c.problem).empty()) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+    } else {
+      ASSERT_FALSE(problems.empty());
+      EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+    Destroy(canvas->node());
+    Frame();
+  }
 }
 
 }  // namespace
