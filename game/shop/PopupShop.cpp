@@ -457,8 +457,9 @@ void PopupShop::FadeInAnimation() {
         .SetEase(tween::Ease::Linear)
         .SetLink(this)
         .OnComplete([] {
+          // The banner goes; the medium rectangle stays away: at the bottom centre it would
+          // cover the items the player is choosing from.
           AdsManager::HideBanner();
-          AdsManager::ShowMREC();
         });
   }
 }
