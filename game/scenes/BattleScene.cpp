@@ -21,6 +21,7 @@
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/actors/OccupantTemplates.h"
+#include "game/actors/TutorialHand.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -243,21 +244,12 @@ void BuildBattleScene(Scene& scene, bool mainGame) {
   ctrl->scaleRate = 0.5f;
   ctrl->lvTutorial0 = 0;
   ctrl->lvTutorial1 = 1;
-  // The tap tutorial: a caption per step; the marker is the hint on the walls, pulsed.
+  // The tap tutorial: a caption per step; the marker is a hand pressing the glowing wall.
   Canvas* hud = CreateCanvas("BattleHud", UiLayers::kScreens);
   ctrl->tapTextTutorial0 = {AddCaption(hud->node(), "Tutorial0", "TAP A GLOWING WALL!")->node()};
   ctrl->tapTextTutorial1 = {AddCaption(hud->node(), "Tutorial1", "BEAT THE WEAKER ONES FIRST!")->node()};
-  for (const char* name : {"TapMarker0", "TapMarker1"}) {
-    Node* m = CreateUiNode(name, hud->node());
-    GetRect(m)->anchoredPosition = {0, 520};
-    GetRect(m)->sizeDelta = {90, 90};
-    auto* img = m->AddComponent<Image>();
-    img->color = Color::Hex(0xFFE45C);
-    img->cornerRadius = 45;
-    img->raycastTarget = false;
-    m->SetActive(false);
-    (name[9] == '0' ? ctrl->tapTutorials0 : ctrl->tapTutorials1).push_back(m);
-  }
+  ctrl->tapTutorials0 = {MakeTutorialHand("TapMarker0")};
+  ctrl->tapTutorials1 = {MakeTutorialHand("TapMarker1")};
 
   builder->dataManager = data;
   auto* director = CreateNode("BattleDirector")->AddComponent<BattleDirector>();
