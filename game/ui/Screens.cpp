@@ -12,6 +12,7 @@
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
 #include "game/ui/FormHome.h"
+#include "game/ui/Offers.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -123,7 +124,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
+  RegisterOfferPopups();
   RegisterBattleScreens();
 }
 
