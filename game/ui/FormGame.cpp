@@ -111,7 +111,10 @@ void FormGame::Start() {
   if (levelText && d) levelText->text = "Level " + std::to_string(d->level + 1);
   const GameContent& c = Content();
   const int n = static_cast<int>(c.mainLevels.size());
-  if (!d || n == 0) return;
+  if (!d || n == 0) {
+    ButtonAnimation();  // nothing to open with: the HUD comes in at once
+    return;
+  }
   const int index = d->level < n ? d->level : d->realLevel;
   if (index < 0 || index >= n) {
     spdlog::error("FormGame: main-game level {} is not defined ({} levels)", index + 1, n);

@@ -11,6 +11,7 @@
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
+#include "game/ui/FormEndLevel.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/Offers.h"
 #include "game/ui/UIManager.h"
@@ -116,7 +117,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterForm<FormLoading>(ui::Scene::Loading, "loading");
   UiScreens::RegisterForm<FormHome>(ui::Scene::Home, "home");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::BuildCastle, "build_castle");
-  UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevel, "end_level");
+  UiScreens::RegisterForm<FormEndLevel>(ui::Scene::EndLevel, "end_level");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevelChallenge, "end_level_challenge");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeapon, "popup_choose_weapon");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
