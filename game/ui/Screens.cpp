@@ -14,6 +14,7 @@
 #include "game/ui/FormEndLevel.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/Offers.h"
+#include "game/ui/PopupSettings.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -123,7 +124,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::IdleReward, "popup_idle_reward");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Settings, "popup_settings");
+  UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   RegisterOfferPopups();
   RegisterBattleScreens();

@@ -236,8 +236,7 @@ const Icon kIcons[] = {{"coin", Coin},       {"diamond", Diamond},     {"heart",
                        {"lock", Lock},       {"castle", Castle},       {"play", Play},   {"back", Back},
                        {"restart", Restart}, {"skip", Skip},           {"power", Power}, {"star", StarIcon},
                        {"gift", Gift},       {"spin", Spin},           {"shop", Shop},   {"sound", Sound},
-                       {"music", Music},     {"vibration", Vibration}, {"close", Close},
-                       {"meter", Meter}};
+                       {"music", Music},     {"vibration", Vibration}, {"close", Close}, {"meter", Meter}};
 
 }  // namespace
 
