@@ -2,6 +2,9 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer2D.h"
+#include "game/foundation/DataManager.h"
+#include "game/foundation/SoundManager.h"
+#include "game/foundation/Vibration.h"
 #include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
@@ -18,6 +21,11 @@ namespace {
 SceneManager::Factory Screen(ui::Scene id) {
   return [id](Scene& scene) {
     scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
+    // Buttons click and vibrate on every screen, not only in battles.
+    Node* m = scene.CreateNode("ScreenManagers");
+    DataManager* data = DataManager::Exists() ? DataManager::instance : nullptr;
+    m->AddComponent<SoundManager>()->dataManager = data;
+    m->AddComponent<VibrationManager>()->dataManager = data;
     BuildScreen(id);
   };
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
+#include "game/ui/CurrencyUI.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiIcons.h"
 #include "game/ui/UiLayout.h"
