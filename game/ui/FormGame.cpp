@@ -1,5 +1,7 @@
 #include "game/ui/FormGame.h"
 
+#include "game/ui/FormChallenge.h"
+
 #include "engine/ui/Graphic.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
@@ -230,28 +232,6 @@ bool FormGame::ShowStickSkinOffer(StickSkinChallenge* stickSkin) {
   if (!popup) return false;
   popup->InitStickSkin(stickSkin);
   return true;
-}
-
-void FormChallenge::Bind(UiBinder& b) {
-  b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
-  b.Bind(levelText, "Top/LevelBadge/Text");
-}
-
-void FormChallenge::Awake() {
-  FormBase::Awake();
-  SetBattleHost(this, this);
-}
-
-void FormChallenge::Start() {
-  if (levelText && Record()) levelText->text = "CHALLENGE " + std::to_string(Record()->challengeLevel + 1);
-}
-
-void FormChallenge::ButtonWin() { GoToScene(ui::Scene::EndLevelChallenge); }
-void FormChallenge::ButtonLose() { GoToScene(ui::Scene::EndLevelChallenge); }
-void FormChallenge::ChangeToEndLevelChallenge() { GoToScene(ui::Scene::EndLevelChallenge); }
-void FormChallenge::ButtonBack() {
-  ButtonFeedback();
-  GoToScene(ui::Scene::Home);
 }
 
 void RegisterBattleScreens() {

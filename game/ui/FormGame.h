@@ -11,6 +11,7 @@
 
 #include "game/battle/BattleHost.h"
 #include "game/content/LevelData.h"
+#include "game/ui/FormChallenge.h"
 #include "game/ui/ScreenRules.h"
 #include "game/ui/UiScreen.h"
 
@@ -61,24 +62,6 @@ class FormGame : public FormBase, public BattleHost {
 
  private:
   std::vector<std::pair<Ref<RectTransform>, Vec2>> homes_;  // the HUD's authored places
-};
-
-class FormChallenge : public FormBase, public BattleHost {
-  TB_COMPONENT(FormChallenge)
- public:
-  Ref<Text> levelText;
-
-  void Bind(UiBinder& b) override;
-  void Awake() override;
-  void Start() override;
-
-  bool HasMainGameHud() const override { return false; }
-  bool HasChallengeHud() const override { return true; }
-  void ButtonWin() override;
-  void ButtonLose() override;
-  void ChangeToEndLevelChallenge() override;
-  void ButtonBack();
-  void RemapRefs(const CloneMap& m) override { m.Remap(levelText); }
 };
 
 /// Registers the battle screens and their scenes' builders with the screen registry.

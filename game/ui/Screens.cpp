@@ -10,8 +10,9 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
-#include "game/ui/FormGame.h"
+#include "game/ui/FormChallenge.h"
 #include "game/ui/FormEndLevel.h"
+#include "game/ui/FormGame.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/Offers.h"
 #include "game/ui/PopupSettings.h"
@@ -126,6 +127,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   RegisterOfferPopups();
   RegisterBattleScreens();
+  RegisterChallengeScreens();
 }
 
 }  // namespace tb
