@@ -17,10 +17,13 @@ std::vector<float> ChallengeCardPositions(int n) {
 int ChallengeSnapCard(float scrollPos, int n, int current) {
   if (n <= 1) return 0;
   const float step = 1.0f / static_cast<float>(n - 1);
+  // A value within a hair of a boundary counts as on it: the float bands of neighbours would
+  // otherwise claim a release exactly between them for one card or the other by rounding.
+  constexpr float kOnBoundary = 1e-5f;
   const std::vector<float> pos = ChallengeCardPositions(n);
   for (int k = 0; k < n; ++k) {
     const float p = pos[static_cast<size_t>(k)];
-    if (p - step / 2 < scrollPos && scrollPos < p + step / 2) return k;
+    if (p - step / 2 + kOnBoundary < scrollPos && scrollPos < p + step / 2 - kOnBoundary) return k;
   }
   return current;
 }

@@ -15,7 +15,7 @@ namespace tb {
 std::vector<float> ChallengeCardPositions(int n);
 
 /// The card whose band (p - step/2, p + step/2), both ends open, holds scrollPos; `current`
-/// when none does (exactly on a boundary, or outside 0..1). One card always snaps to 0.
+/// when none does (on a boundary, to within 1e-5, or outside the bands). One card always snaps to 0.
 int ChallengeSnapCard(float scrollPos, int n, int current);
 
 /// The arrows' opacity with card i centred among `rows`: dimmed on the side that has no more cards.
