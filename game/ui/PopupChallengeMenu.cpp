@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Node.h"
@@ -261,6 +262,12 @@ void SwipeChallengeMenu::Update() {
   const int n = static_cast<int>(cards.size());
   pos = ChallengeCardPositions(n);
   if (!scrollBar) return;
+  // Cards fade out as they leave the middle, so only the centred one shows at rest and a
+  // swipe cross-fades the leaving card into the arriving one.
+  for (int k = 0; k < n; ++k)
+    if (Node* card = cards[static_cast<size_t>(k)].get())
+      if (auto* g = card->GetComponent<CanvasGroup>())
+        g->alpha = std::clamp(1.0f - std::abs(static_cast<float>(k) - scrollBar->position()) * 1.4f, 0.0f, 1.0f);
   if (Input::GetMouseButton(0) || Input::touchCount() > 0) {
     scrollPos = scrollBar->value();
     isChange = true;
