@@ -8,6 +8,7 @@
 #include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
+#include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiTheme.h"
 
@@ -26,7 +27,7 @@ SceneManager::Factory Screen(ui::Scene id) {
     DataManager* data = DataManager::Exists() ? DataManager::instance : nullptr;
     m->AddComponent<SoundManager>()->dataManager = data;
     m->AddComponent<VibrationManager>()->dataManager = data;
-    BuildScreen(id);
+    AttachRewardSpawner(BuildScreen(id));
   };
 }
 
@@ -34,7 +35,7 @@ SceneManager::Factory Screen(ui::Scene id) {
 SceneManager::Factory BattleScreen(ui::Scene id, bool mainGame) {
   return [id, mainGame](Scene& scene) {
     BuildBattleScene(scene, mainGame);
-    BuildScreen(id);
+    AttachRewardSpawner(BuildScreen(id));
   };
 }
 

@@ -1,5 +1,7 @@
 #include "game/ui/UIManager.h"
 
+#include "game/ui/FlyRewardSpawner.h"
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Node.h"
@@ -40,6 +42,8 @@ void UIManager::RemapRefs(const CloneMap& m) {
 }
 
 void UIManager::ChangeScene(ui::Scene scene) {
+  // Icons still in the air are credited before the change stops their flights.
+  if (auto* spawner = dynamic_cast<FlyRewardSpawner*>(rewardSpawner.get())) spawner->CompleteFlights();
   tween::KillAll();
   CanvasGroup* fade = fadePanel.get();
   auto load = [scene] {
