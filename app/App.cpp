@@ -89,8 +89,9 @@ int Play(const Options& o) {
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    // --autoplay alone plays whatever battle the run reaches; the other options start one at once.
-    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty();
+    // --autoplay with a script plays whatever battle the run reaches; the other options, and --autoplay
+    // without a script (nobody would press start), start one at once.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.autoplay && o.script.empty());
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
