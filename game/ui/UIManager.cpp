@@ -1,17 +1,17 @@
 #include "game/ui/UIManager.h"
 
-#include "game/ui/FlyRewardSpawner.h"
-
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiTweens.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
 #include "game/ui/CurrencyUI.h"
+#include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiTheme.h"
 
