@@ -10,7 +10,9 @@
 #include "app/Options.h"
 #include "app/Prefs.h"
 #include "app/UiTool.h"
+#include "app/SoundsTool.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/CanvasMath.h"
 #include "engine/core/Clock.h"
@@ -33,6 +35,7 @@
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 #include "game/ui/UiFind.h"
@@ -45,6 +48,13 @@ constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
 int Play(const Options& o) {
+  // The clips render on worker threads while the content loads and the platform opens.
+  StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for that rendering: a worker still
+  // writing while the program's statics are torn down crashed refused starts (status 139).
+  struct ClipsDone {
+    ~ClipsDone() { (void)GameClips(); }
+  } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
   // One game per data folder: a second one would save its record over the first one's.
@@ -89,9 +99,9 @@ int Play(const Options& o) {
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    // --autoplay with a script plays whatever battle the run reaches; the other options, and --autoplay
-    // without a script (nobody would press start), start one at once.
-    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.autoplay && o.script.empty());
+    // These start a battle at once; --autoplay alone does too unless a script leads the run
+    // through the screens, and in every case plays each battle the run reaches.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || o.script.empty();
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -106,7 +116,11 @@ int Play(const Options& o) {
       std::vector<std::string> errors;
       std::optional<std::string> text = ContentLoader::ReadText(o.levelFile, errors);
       std::optional<ChallengeLevelScriptable> level;
-      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, kGameLevelLimits, errors);
+      // Checked like the shipped levels: weapon and skin ids must name loaded ones.
+      LevelLimits limits = kGameLevelLimits;
+      limits.weaponCount = static_cast<int>(Content().weapons.allWeapons.size());
+      limits.bodySkinCount = static_cast<int>(Content().bodyData.skinDatas.size());
+      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, limits, errors);
       if (!level) {
         for (const std::string& e : errors) std::cerr << "--level-file: " << e << "\n";
         return 2;
@@ -160,6 +174,13 @@ int Play(const Options& o) {
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
   AudioDevice audio(audioOptions);
+  if (!o.audioOut.empty() && !audio.RecordTo(o.audioOut)) {
+    std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
+    return 1;
+  }
+  AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
+    Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
+  });
   bool audioPending = !o.headless;
   Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
@@ -290,6 +311,11 @@ int Play(const Options& o) {
   Input::Reset();
   UiEvents::Reset();
   Haptics::Close();
+  AudioSource::SetPlayObserver(nullptr);
+  if (!audio.FinishRecording()) {
+    std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
@@ -310,6 +336,7 @@ int RunApp(int argc, char** argv) {
     SDL_Quit();
     return code;
   }
+  if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
   return code;

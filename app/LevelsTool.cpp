@@ -97,6 +97,21 @@ int Solve(const Options& o) {
   for (const SolutionTap& t : result.line)
     taps += fmt::format(" {}{}", t.wallIndex, t.choice == OfferChoice::Accept ? "+" : "");
   std::cout << taps << "\n";
+  // Played again as a main-game level after its diamond was taken, that cell is blocked.
+  bool hasDiamond = false;
+  for (const ChallengeEnemyData& e : level->allEnemies)
+    hasDiamond = hasDiamond || e.oppositeType == OppositeType::DIAMOND;
+  if (hasDiamond) {
+    GridModelInputs claimed;
+    claimed.diamondAlreadyClaimed = true;
+    auto again = BuildGridModel(*level, claimed, &why);
+    const SolveResult replay = again ? tb::Solve(*again) : SolveResult{};
+    if (!again || replay.status != SolveStatus::Solved)
+      std::cout << "warning: once its diamond is claimed, a replay of this level walls the hero in"
+                << (again ? (replay.status == SolveStatus::NoWin ? " (no winning tap sequence)" : " (no answer)")
+                          : ": " + why)
+                << "\n";
+  }
   return 0;
 }
 

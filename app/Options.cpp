@@ -13,11 +13,21 @@
 
 namespace tb {
 
+namespace {
+
+// A bad value: what is wrong, then the usage, as CLI11's own errors print it.
+ParseResult Refuse(const CLI::App& app, const std::string& why) {
+  std::cerr << why << "\n" << app.help();
+  return {std::nullopt, 2};
+}
+
+}  // namespace
+
 ParseResult ParseOptions(int argc, char** argv) {
   Options o;
   CLI::App app{"Tower Breaker: a tower-grid fighting puzzle played with one finger.", "towerbreaker"};
   app.set_version_flag("--version", std::string("towerbreaker ") + TB_VERSION);
-  app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
+  auto* headless = app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
   app.add_option("--frames", o.frames, "End the run after N frames")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--seed", o.seed, "Seed every random generator of the run");
   app.add_option("--data-dir", o.dataDir, "Folder of the settings store and the log");
@@ -27,6 +37,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.add_option("--script", o.script, "JSON list of timed input steps")->check(CLI::ExistingFile);
   app.add_option("--trace", o.trace, "Write JSON lines of notable events to FILE");
   app.add_option("--screenshot", o.screenshot, "Write a PNG of a frame to FILE");
+  app.add_option("--audio-out", o.audioOut, "Write what a player would hear as a 16-bit stereo WAV FILE")
+      ->needs(headless);
   app.add_option("--screenshot-frame", o.screenshotFrame, "Frame of the screenshot (default: the last one)")
       ->check(CLI::Range(int64_t{1}, int64_t{100000000}));
   app.add_option("--assets", o.assets, "Content folder (default: the one shipped with the game)")
@@ -57,6 +69,9 @@ ParseResult ParseOptions(int argc, char** argv) {
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
   UiCommand uiCommand = AddUiCommand(app);
+  auto* sounds = app.add_subcommand("sounds", "The game's synthesised clips: list them or write each as a WAV");
+  sounds->add_flag("--list", o.soundsList, "Print every clip's name, kind and length");
+  sounds->add_option("--out", o.soundsOut, "Write every clip as DIR/NAME.wav (16-bit mono)");
 
   try {
     app.parse(argc, argv);
@@ -65,17 +80,17 @@ ParseResult ParseOptions(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return {std::nullopt, app.exit(e)};
   } catch (const CLI::ParseError& e) {
+    // The error, then the usage of the command that failed.
+    app.failure_message(CLI::FailureMessage::help);
     app.exit(e);
-    std::cerr << "Run 'towerbreaker --help' for the usage.\n";
     return {std::nullopt, 2};
   }
 
   if (nowOption->count() > 0) {
     o.now = Clock::Parse(now);
     if (!o.now) {
-      std::cerr << "--now: '" << now
-                << "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)\n";
-      return {std::nullopt, 2};
+      return Refuse(app,
+                    "--now: '" + now + "' is not a date-time of the form \"YYYY-MM-DD HH:MM:SS\" (years 1970 to 9999)");
     }
   }
   if (!taps.empty()) {
@@ -85,19 +100,16 @@ ParseResult ParseOptions(int argc, char** argv) {
       char* end = nullptr;
       const long v = std::strtol(item.c_str(), &end, 10);
       if (item.empty() || *end != '\0' || v < 0 || v > 1000000) {
-        std::cerr << "--taps: '" << item << "' is not a wall index (a whole number from 0)\n";
-        return {std::nullopt, 2};
+        return Refuse(app, "--taps: '" + item + "' is not a wall index (a whole number from 0)");
       }
       o.taps.push_back(static_cast<int>(v));
     }
   }
   if (o.challenge && (o.level || !o.levelFile.empty())) {
-    std::cerr << "--challenge: cannot be combined with --level or --level-file\n";
-    return {std::nullopt, 2};
+    return Refuse(app, "--challenge: cannot be combined with --level or --level-file");
   }
   if (o.autoplay && !o.taps.empty()) {
-    std::cerr << "--autoplay: cannot be combined with --taps\n";
-    return {std::nullopt, 2};
+    return Refuse(app, "--autoplay: cannot be combined with --taps");
   }
   if (prefs->parsed()) {
     o.command = "prefs";
@@ -108,6 +120,13 @@ ParseResult ParseOptions(int argc, char** argv) {
   }
   ReadLevelsCommand(levels, o);
   ReadUiCommand(uiCommand, o);
+  if (sounds->parsed()) {
+    o.command = "sounds";
+    if (!o.soundsList && o.soundsOut.empty()) {
+      std::cerr << "sounds: give --list, --out DIR or both\n";
+      return {std::nullopt, 2};
+    }
+  }
   return {o, 0};
 }
 

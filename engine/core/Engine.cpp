@@ -10,6 +10,7 @@ namespace tb {
 
 namespace {
 float accumulator = 0;
+bool paused = false;                       // the app is in the background: game time stands still
 constexpr int kMaxFixedStepsPerFrame = 8;  // a long stall must not spiral
 }  // namespace
 
@@ -25,10 +26,17 @@ void Engine::ForEachScene(const std::function<void(Scene&)>& fn) {
 }
 
 void Engine::Frame(float unscaledDelta) {
+  auto& h = hooks();
+  if (paused) {
+    // Nothing of the game moves while paused (updates, routines, tweens, delayed calls,
+    // physics, the clock); work of other threads still lands, and the picture stays.
+    MainThreadQueue::Get().Drain();
+    if (h.render) h.render();
+    return;
+  }
   Time::BeginFrame(unscaledDelta);
   Clock::AdvanceGameTime(unscaledDelta);
   MainThreadQueue::Get().Drain();
-  auto& h = hooks();
   if (h.beginFrame) h.beginFrame();
 
   ForEachScene([](Scene& s) { s.RunStarts(); });
@@ -58,10 +66,13 @@ void Engine::Frame(float unscaledDelta) {
   if (h.render) h.render();
 }
 
-void Engine::Pause(bool paused) {
-  if (hooks().pause) hooks().pause(paused);
-  ForEachScene([paused](Scene& s) { s.BroadcastPause(paused); });
+void Engine::Pause(bool pause) {
+  if (hooks().pause) hooks().pause(pause);
+  ForEachScene([pause](Scene& s) { s.BroadcastPause(pause); });
+  paused = pause;
 }
+
+bool Engine::isPaused() { return paused; }
 
 void Engine::Quit() {
   ForEachScene([](Scene& s) { s.BroadcastQuit(); });
@@ -71,6 +82,7 @@ float Engine::fixedAccumulator() { return accumulator; }
 
 void Engine::Reset() {
   accumulator = 0;
+  paused = false;
   SceneManager::Shutdown();
   RoutineHooks::Clear();
   Time::Reset();

@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/foundation/DataManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
@@ -45,18 +46,16 @@ class DefaultBattleHost : public BattleHost {
     RectTransform* rt = GetRect(band);
     rt->anchoredPosition = {0, 120};
     rt->sizeDelta = {1080, 300};
+    const UiTheme& theme = UiTheme::Current();
     auto* img = band->AddComponent<Image>();
-    img->color = win ? Color::Hex(0x2E9E4F).WithAlpha(0.85f) : Color::Hex(0xB8323C).WithAlpha(0.85f);
+    img->color = (win ? theme.Palette("green") : theme.Palette("red")).WithAlpha(0.85f);
     img->raycastTarget = false;
     Node* label = CreateUiNode("Label", band);
     GetRect(label)->sizeDelta = {1080, 300};
     auto* text = label->AddComponent<Text>();
+    if (const UiTextStyle* title = theme.Text("title")) theme.ApplyText(*title, *text);
     text->text = win ? "LEVEL COMPLETE!" : "TRY AGAIN";
     text->fontSize = 120;
-    text->color = Color::White();
-    text->outlineWidth = 12;
-    text->outlineColor = Color::Hex(0x1B2230);
-    text->shadowOffset = {0, -10};
     if (Application::isHeadless()) return;
     tween::DelayedCall(
         kReloadDelay,

@@ -165,6 +165,7 @@ Routine ChallengeCoreGameManager::GameLoop() {
 }
 
 void ChallengeCoreGameManager::AcceptTap(ChallengeWall* wall) {
+  ++acceptedTaps;
   StopTut();
   if (SoundManager::Exists()) SoundManager::instance->ClickPopup();
   ResetRecommend();
@@ -303,21 +304,40 @@ void ChallengeCoreGameManager::StopTut() {
 
 // ------------------------------------------------------------------ level intros
 
-bool ChallengeCoreGameManager::OpensOnRoof(bool mainGame) const {
+bool ChallengeCoreGameManager::OpensOnRoof() const {
   const ChallengeLevelScriptable* level = Level();
   const ChallengeLevelManager* b = Builder();
   if (!level || !b) return false;
   switch (level->challengeType) {
     case ChallengeType::KILL_GIANT_BOSS:
-      return true;
     case ChallengeType::KILL_GIANT_RAINBOW:
-      return mainGame;
+      return true;
     case ChallengeType::RESCUE_THE_GIRL:
       return !b->currentGirl;
     case ChallengeType::FIND_THE_TREASURE:
       return !b->currentTreasure;
     default:
       return false;
+  }
+}
+
+void ChallengeCoreGameManager::RoofAct(std::function<void()> otherwise) {
+  const ChallengeLevelScriptable* level = Level();
+  switch (level ? level->challengeType : ChallengeType::KILL_ALL_ENEMIES) {
+    case ChallengeType::KILL_GIANT_RAINBOW:
+      ActMonsterRainbow();
+      break;
+    case ChallengeType::RESCUE_THE_GIRL:
+      ActGirlKick();
+      break;
+    case ChallengeType::KILL_GIANT_BOSS:
+      Later(
+          0.3f, [this] { ActMonsterNorm(); }, this);
+      break;
+    default:
+      // A roof treasure: the hero already stands in his start cell.
+      Later(0.5f, std::move(otherwise), this);
+      break;
   }
 }
 
@@ -369,28 +389,9 @@ void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(true)) {
-    const ChallengeType goal = level->challengeType;
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this, goal] {
-      TopView([this, goal] {
-        switch (goal) {
-          case ChallengeType::KILL_GIANT_RAINBOW:
-            ActMonsterRainbow();
-            break;
-          case ChallengeType::RESCUE_THE_GIRL:
-            ActGirlKick();
-            break;
-          case ChallengeType::KILL_GIANT_BOSS:
-            Later(
-                0.3f, [this] { ActMonsterNorm(); }, this);
-            break;
-          default:
-            Later(
-                0.5f, [this] { MoveToFinalCamPos(); }, this);
-            break;
-        }
-      });
-    });
+  if (OpensOnRoof()) {
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToFinalCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(
@@ -411,13 +412,11 @@ void ChallengeCoreGameManager::MoveCamAtFirst() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(false)) {
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this] {
-      TopView([this] {
-        Later(
-            0.5f, [this] { MoveToTargetCamPos(); }, this);
-      });
-    });
+  if (OpensOnRoof()) {
+    // Like the main game: the roof's guard sends the hero down into his start cell,
+    // whose restore shows his real strength and frames the play.
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToTargetCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(
@@ -455,13 +454,25 @@ void ChallengeCoreGameManager::MoveToFinalCamPos() {
     StartFollowPlayer();
     return;
   }
-  const Vec3 p = hero->node()->position();
-  tween::Tween size = FrameCamera({p.x + 0.5f, p.y + 1.5f, 0});
-  if (!size) {
+  OrthoCamera* cam = mainCam ? mainCam.get() : OrthoCamera::Main();
+  CameraMovement* movement = Cam();
+  if (!cam || !movement) {
     StartFollowPlayer();
     return;
   }
-  size.OnComplete([this] { StartFollowPlayer(); });
+  // Over the hero, with his whole row on screen (a narrow window zooms out for it).
+  float size = kFinalSize;
+  const Vec3 to = movement->PlayFraming(hero->node()->position(), &size);
+  movement->maxZoom = std::max(movement->maxZoom, size);
+  tween::Move(cam->node(), to, kZoomTime);
+  Ref<OrthoCamera> ref(cam);
+  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
+            [ref](float v) {
+              if (ref) ref->orthographicSize = v;
+            },
+            size, kZoomTime)
+      .SetLink(cam)
+      .OnComplete([this] { StartFollowPlayer(); });
 }
 
 void ChallengeCoreGameManager::Strike(const AttackAnimData& data, std::function<void()> finishingSound) {
@@ -506,24 +517,26 @@ void ChallengeCoreGameManager::BossStrikeOpening(BossChallenge* boss, float gap)
   }
   hero->Run();
   Ref<BossChallenge> bossRef(boss);
-  tween::Move(hero->node(), boss->node()->position() - Vec3{gap, 0, 0}, 1)
-      .SetEase(tween::Ease::Linear)
-      .OnComplete([this, hero, bossRef] {
-        hero->Idle();
-        if (!bossRef) return;
-        BossChallenge* bs = bossRef.get();
-        const AttackAnimData data = bs->attackAnimData;
-        bs->SetAnimation(data.anim, true, 1);
-        Later(
-            data.duration,
-            [bossRef] {
-              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-            },
-            bs);
-        Strike(data, [bossRef] {
-          if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
-        });
-      });
+  // Never past the roof's left end: a narrow tower's roof is shorter than the gap.
+  Vec3 to = boss->node()->position() - Vec3{gap, 0, 0};
+  if (ChallengeLevelManager* b = Builder(); b && b->floorAboveAll)
+    to.x = std::max(to.x, b->floorAboveAll->position().x + ChallengeLevelManager::kRoofMargin);
+  tween::Move(hero->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this, hero, bossRef] {
+    hero->Idle();
+    if (!bossRef) return;
+    BossChallenge* bs = bossRef.get();
+    const AttackAnimData data = bs->attackAnimData;
+    bs->SetAnimation(data.anim, true, 1);
+    Later(
+        data.duration,
+        [bossRef] {
+          if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
+        },
+        bs);
+    Strike(data, [bossRef] {
+      if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
+    });
+  });
 }
 
 void ChallengeCoreGameManager::ActGirlKick() {

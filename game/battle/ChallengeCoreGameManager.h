@@ -104,6 +104,7 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   int startGameCalls = 0;
   int startGameMainGameCalls = 0;
   int followTargetStartFollowPlayerCalls = 0;
+  int acceptedTaps = 0;
   /// Ends the run 3 s of game time after the outcome (headless runs without a frame limit).
   bool quitAfterOutcome = false;
   /// Draws realLevel past the last main-game definition; seeded from the run's seed.
@@ -145,8 +146,11 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ActGirlKick();
   void MoveToTargetCamPos();
   void MoveToFinalCamPos();
-  /// The level opens with the hero on the roof (the main game's list, or the challenge's).
-  bool OpensOnRoof(bool mainGame) const;
+  /// The level opens with the hero on the roof (both modes use the same list).
+  bool OpensOnRoof() const;
+  /// What follows the top view of a roof opening: the strike or kick that sends the
+  /// hero down, or (a roof treasure, the hero already in his cell) `otherwise` after 0.5 s.
+  void RoofAct(std::function<void()> otherwise);
 
   // ---- Level outcome ----
   void WinLevel();

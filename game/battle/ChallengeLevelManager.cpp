@@ -490,9 +490,10 @@ void ChallengeLevelManager::SetUpFinal() {
       break;
     case ChallengeType::KILL_GIANT_RAINBOW:
       SetUpRoof();
-      rainbowBoss = PlaceBoss({0.6f, 0.012f, 1});
+      // The held girl stands clear of the boss's body, at the roof's far end.
+      rainbowBoss = PlaceBoss({0.55f, 0.012f, 1});
       helpGirl = Instantiate(*girlTemplate, floorAboveAll.get());
-      helpGirl->node()->SetLocalPosition({0.9f, 0, 1});
+      helpGirl->node()->SetLocalPosition({0.95f, 0, 1});
       helpGirl->Help();
       break;
     case ChallengeType::CLAIM_THE_DIAMOND:
@@ -543,7 +544,12 @@ void ChallengeLevelManager::SetUpPlayer() {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.3f, 0, 0});
   } else if (level.challengeType == ChallengeType::KILL_GIANT_BOSS && currentBoss) {
-    hero->SetPosition(currentBoss->node()->position() - Vec3{3, 0, 0});
+    // 3 units left of the boss, but never beyond the roof's left end: a narrow tower's
+    // roof is shorter than that.
+    Vec3 at = currentBoss->node()->position() - Vec3{3, 0, 0};
+    const float roofLeft = floorAboveAll->position().x + kRoofMargin;
+    at.x = std::max(at.x, roofLeft);
+    hero->SetPosition(at);
   } else if (level.challengeType == ChallengeType::KILL_GIANT_RAINBOW) {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.1f, 0, 0});

@@ -59,6 +59,8 @@ class ChallengeLevelManager : public SingletonBehaviour<ChallengeLevelManager> {
   std::vector<Ref<ChallengeFloor>> openedFloors;
   bool isMainGame = false;
   float floorDistance = 1.425f;
+  /// Room kept between a figure on the roof and the roof's end, world units.
+  static constexpr float kRoofMargin = 0.3f;
   Vec3 startPlayerPosition;
   std::vector<Ref<WeaponChallenge>> allWeaponChallenges;
   std::vector<Ref<WeaponAdChallenge>> allWeaponAdChallenges;

@@ -1,4 +1,5 @@
 #include "game/scenes/BattleScene.h"
+#include "game/ui/Palette.h"
 
 #include "game/battle/BattleHost.h"
 
@@ -22,6 +23,7 @@
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/actors/OccupantTemplates.h"
+#include "game/actors/TutorialHand.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -37,6 +39,7 @@
 #include "game/foundation/Vibration.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
@@ -46,7 +49,6 @@ namespace {
 constexpr int kLayerSky = -10, kLayerFar = -8, kLayerGround = -6, kLayerCells = -4, kLayerWalls = -3, kLayerHints = -2;
 constexpr float kGroundTop = -3.5f;  // the bottom row's floor line
 constexpr float kPitch = 1.425f;
-constexpr Color kInk = Color::Hex(0x1B2230);
 
 ShapeRenderer* AddShape(const char* name, Node* parent, Vec3 pos, int layer) {
   Node* n = CreateNode(name, parent);
@@ -151,11 +153,11 @@ Text* AddCaption(Node* canvas, const char* name, const std::string& s) {
   rt->anchoredPosition = {0, 640};
   rt->sizeDelta = {1000, 160};
   auto* t = n->AddComponent<Text>();
+  // The screens' caption look.
+  const UiTheme& theme = UiTheme::Current();
+  if (const UiTextStyle* style = theme.Text("caption")) theme.ApplyText(*style, *t);
   t->text = s;
   t->fontSize = 64;
-  t->color = Color::White();
-  t->outlineWidth = 7;
-  t->outlineColor = kInk;
   n->SetActive(false);
   return t;
 }
@@ -244,21 +246,12 @@ void BuildBattleScene(Scene& scene, bool mainGame) {
   ctrl->scaleRate = 0.5f;
   ctrl->lvTutorial0 = 0;
   ctrl->lvTutorial1 = 1;
-  // The tap tutorial: a caption per step; the marker is the hint on the walls, pulsed.
+  // The tap tutorial: a caption per step; the marker is a hand pressing the glowing wall.
   Canvas* hud = CreateCanvas("BattleHud", UiLayers::kScreens);
   ctrl->tapTextTutorial0 = {AddCaption(hud->node(), "Tutorial0", "TAP A GLOWING WALL!")->node()};
   ctrl->tapTextTutorial1 = {AddCaption(hud->node(), "Tutorial1", "BEAT THE WEAKER ONES FIRST!")->node()};
-  for (const char* name : {"TapMarker0", "TapMarker1"}) {
-    Node* m = CreateUiNode(name, hud->node());
-    GetRect(m)->anchoredPosition = {0, 520};
-    GetRect(m)->sizeDelta = {90, 90};
-    auto* img = m->AddComponent<Image>();
-    img->color = Color::Hex(0xFFE45C);
-    img->cornerRadius = 45;
-    img->raycastTarget = false;
-    m->SetActive(false);
-    (name[9] == '0' ? ctrl->tapTutorials0 : ctrl->tapTutorials1).push_back(m);
-  }
+  ctrl->tapTutorials0 = {MakeTutorialHand("TapMarker0")};
+  ctrl->tapTutorials1 = {MakeTutorialHand("TapMarker1")};
 
   builder->dataManager = data;
   auto* director = CreateNode("BattleDirector")->AddComponent<BattleDirector>();

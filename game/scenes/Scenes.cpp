@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer2D.h"
 #include "game/foundation/DataManager.h"
+#include "game/foundation/SoundConfig.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
 #include "game/scenes/ActorGalleryScene.h"
@@ -18,15 +19,16 @@ void BuildLoadingScene(Scene& scene);
 
 namespace {
 
-// A screen of its own: the sky behind its layout.
+// A screen of its own: the sky behind its layout, and the screen's sound and vibration
+// services (the music plays on every screen; buttons click and pulse).
 SceneManager::Factory Screen(ui::Scene id) {
   return [id](Scene& scene) {
     scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
-    // Buttons click and vibrate on every screen, not only in battles.
-    Node* m = scene.CreateNode("ScreenManagers");
     DataManager* data = DataManager::Exists() ? DataManager::instance : nullptr;
-    m->AddComponent<SoundManager>()->dataManager = data;
-    m->AddComponent<VibrationManager>()->dataManager = data;
+    Node* services = CreateNode("ScreenServices");
+    services->AddComponent<SoundManager>()->dataManager = data;
+    services->AddComponent<SoundConfig>();
+    services->AddComponent<VibrationManager>()->dataManager = data;
     AttachRewardSpawner(BuildScreen(id));
   };
 }

@@ -81,9 +81,7 @@ void FormPlaceholder::Bind(UiBinder& b) {
     const char* dataKey;
     ui::Scene fallback;
   };
-  const Link links[] = {{"ButtonBack", "back", ui::Scene::Home},
-                        {"ButtonHome", "home", ui::Scene::Home},
-                        {"ButtonNext", "next", ui::Scene::GameUI}};
+  const Link links[] = {{"ButtonBack", "back", ui::Scene::Home}, {"ButtonCollect", "collect", ui::Scene::GameUI}};
   for (const Link& l : links) {
     ui::Scene target = l.fallback;
     if (d.contains(l.dataKey)) {

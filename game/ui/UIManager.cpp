@@ -12,6 +12,7 @@
 #include "game/services/AdsManager.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FlyRewardSpawner.h"
+#include "game/ui/Palette.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiTheme.h"
 
@@ -252,7 +253,7 @@ UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   Node* fade = CreateUiNode("FadePanel", fadeCanvas->node());
   GetRect(fade)->Stretch();
   auto* img = fade->AddComponent<Image>();
-  img->color = theme.palette.count("fade") ? theme.Palette("fade") : Color::Hex(0x1B2230);
+  img->color = theme.palette.count("fade") ? theme.Palette("fade") : kInk;
   img->raycastTarget = true;  // no taps during a fade
   m->fadePanel = Ref<CanvasGroup>(fade->AddComponent<CanvasGroup>());
   // Up from the first frame: nothing is tapped before the screen has faded in.

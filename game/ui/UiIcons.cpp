@@ -4,19 +4,19 @@
 #include <memory>
 
 #include "engine/render/VectorSprite.h"
+#include "game/ui/Palette.h"
 
 namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr Color kWhite = Color::White();
 constexpr Color kGold = Color::Hex(0xFFC93C), kGoldLight = Color::Hex(0xFFE58A), kGoldDark = Color::Hex(0xE09A1A);
 constexpr Color kRed = Color::Hex(0xFF4D5E), kRedLight = Color::Hex(0xFF8A95);
 constexpr Color kCyan = Color::Hex(0x4FD8FF), kCyanLight = Color::Hex(0xB8F1FF), kCyanDark = Color::Hex(0x1FA6E0);
 constexpr Color kGrey = Color::Hex(0xB8C2D6), kGreyDark = Color::Hex(0x7B879E);
 constexpr Color kGreen = Color::Hex(0x3DDC84);
-constexpr float kLine = 0.07f;
+constexpr float kLine = 0.055f;
 
 std::vector<Vec2> Star(Vec2 c, float outer, float inner, int points = 5) {
   std::vector<Vec2> p;
@@ -142,14 +142,18 @@ void StarIcon(VectorSprite& s) {
 }
 
 void Gift(VectorSprite& s) {
-  const Color box = kRed, ribbon = kGold;
-  s.Rect({-0.36f, -0.44f}, {0.36f, 0.1f}, box)
-      .Rect({-0.42f, 0.1f}, {0.42f, 0.26f}, box)
-      .Rect({-0.07f, -0.44f}, {0.07f, 0.26f}, ribbon)
-      .Ellipse({-0.16f, 0.34f}, {0.15f, 0.09f}, ribbon)
-      .Ellipse({0.16f, 0.34f}, {0.15f, 0.09f}, ribbon)
-      .RectOutline({-0.36f, -0.44f}, {0.36f, 0.1f}, kInk, kLine)
-      .RectOutline({-0.42f, 0.1f}, {0.42f, 0.26f}, kInk, kLine);
+  const Color box = kRed, lid = Color::Hex(0xFF6B7A), ribbon = kGold;
+  for (float side : {-1.0f, 1.0f}) {
+    const Vec2 c{side * 0.15f, 0.33f};
+    s.Ellipse(c, {0.17f, 0.11f}, kInk).Ellipse(c, {0.12f, 0.065f}, ribbon);
+  }
+  s.RoundedRect({-0.36f, -0.46f}, {0.36f, 0.1f}, 0.05f, box)
+      .RoundedRectOutline({-0.36f, -0.46f}, {0.36f, 0.1f}, 0.05f, kInk, 0.05f)
+      .RoundedRect({-0.44f, 0.06f}, {0.44f, 0.26f}, 0.05f, lid)
+      .RoundedRectOutline({-0.44f, 0.06f}, {0.44f, 0.26f}, 0.05f, kInk, 0.05f)
+      .Rect({-0.07f, -0.435f}, {0.07f, 0.075f}, ribbon)
+      .Rect({-0.07f, 0.085f}, {0.07f, 0.235f}, ribbon)
+      .Circle({0, 0.3f}, 0.07f, kInk);
 }
 
 void Spin(VectorSprite& s) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Node.h"
+#include "engine/render/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollView.h"
@@ -66,7 +67,8 @@ Node* BuildUiPreview(const std::string& name, std::string& error) {
   }
   for (const auto& [label, entry] : UiScreens::All()) {
     if (name != label && name != entry->layout) continue;
-    UIManager* m = BuildScreen(ui::Scene::Home, false);
+    // A popup opens over the home screen, as players mostly see it.
+    UIManager* m = BuildScreen(ui::Scene::Home);
     PopupBase* p = nullptr;
     for (int i = 0; i < ui::kPopupTypeCount && !p; ++i)
       if (UiScreens::Popup(static_cast<ui::PopupType>(i)) == entry) p = m->ShowPopup(static_cast<ui::PopupType>(i));
@@ -114,8 +116,21 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
     if (visible && (r.min.x < screen.min.x - 1 || r.min.y < screen.min.y - 1 || r.max.x > screen.max.x + 1 ||
                     r.max.y > screen.max.y + 1))
       problems.push_back(label + ": " + path + " reaches outside the " + fmt(size.x) + " x " + fmt(size.y) + " screen");
-    if (const auto* t = n->GetComponent<Text>(); t && !t->text.empty() && !InsideButton(n, root))
-      labels.push_back({n, r});
+    if (const auto* t = n->GetComponent<Text>(); t && !t->text.empty()) {
+      if (!InsideButton(n, root)) labels.push_back({n, r});
+      // Text wraps at its rectangle's width; what does not fit in its height spills over.
+      if (Font* font = Font::Get(static_cast<FontFace>(std::clamp(t->fontFace, 0, 3)))) {
+        TextStyle style;
+        style.size = t->fontSize;
+        style.maxWidth = rt->rect().width();
+        style.richText = t->richText;
+        const Vec2 need = font->Measure(t->text, style);
+        const Rect own = rt->rect();
+        if (need.y > own.height() + 2 || need.x > own.width() + 2)
+          problems.push_back(label + ": " + path + " needs " + fmt(need.x) + " x " + fmt(need.y) + " units for \"" +
+                             t->text + "\" but has " + fmt(own.width()) + " x " + fmt(own.height()));
+      }
+    }
   }
   auto pairs = [&](const std::vector<std::pair<Node*, Rect>>& v, const char* what) {
     for (size_t i = 0; i < v.size(); ++i)

@@ -14,7 +14,7 @@ class Node;
 std::vector<std::string> UiPreviewNames();
 /// Builds a screen or popup into the active scene (a screen name such as "Home", a popup type
 /// such as "Settings", a named popup, or a layout file name such as "popup_shop"). Popups open
-/// over an empty screen. Returns the root of its layout, or null with `error` set.
+/// over the home screen. Returns the root of its layout, or null with `error` set.
 Node* BuildUiPreview(const std::string& name, std::string& error);
 
 /// Problems of a laid-out tree on the current screen size: touch targets under 120 units,

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/Graphic.h"
+#include "game/ui/Palette.h"
 
 namespace tb {
 
@@ -244,11 +245,20 @@ UiTheme& CurrentTheme() {
   static UiTheme theme = [] {
     // Enough to draw something sensible before the content is loaded (tests, tools).
     UiTheme t;
-    t.palette = {{"ink", Color::Hex(0x1B2230)}, {"white", Color::White()}};
+    t.palette = {{"ink", kInk},
+                 {"white", Color::White()},
+                 {"sky", Color::Hex(0x56C1FF)},
+                 {"green", Color::Hex(0x2E9E4F)},
+                 {"red", Color::Hex(0xB8323C)}};
     UiTextStyle caption;
     caption.outline = 7;
-    caption.outlineColor = Color::Hex(0x1B2230);
+    caption.outlineColor = kInk;
     t.textStyles["caption"] = caption;
+    UiTextStyle title;
+    title.outline = 12;
+    title.outlineColor = kInk;
+    title.shadow = {0, -10};
+    t.textStyles["title"] = title;
     return t;
   }();
   return theme;

@@ -69,11 +69,29 @@ TEST_F(Cli, GarbageSettingsFileIsLeftByteIdentical) {
 }
 
 TEST_F(Cli, BadCommandLinesExitWithStatus2) {
-  for (const char* args : {"--bogus", "--frames 0", "--frames abc", "--now 2024-02-30", "--now 'yesterday'",
-                           "--scene NoSuchScene --headless --frames 1", "prefs", "prefs get"}) {
-    const RunResult r = RunTb(std::string(args) + D());
-    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
-    EXPECT_FALSE(r.out.empty()) << args;
+  // A bad option or value prints what is wrong and the usage once; an unknown scene lists the scenes.
+  const struct {
+    const char* args;
+    bool usage;
+  } cases[] = {{"--bogus", true},
+               {"--frames 0", true},
+               {"--frames abc", true},
+               {"--now 2024-02-30", true},
+               {"--now 'yesterday'", true},
+               {"--taps 1,x", true},
+               {"--challenge 1 --level 2", true},
+               {"--scene NoSuchScene --headless --frames 1", false},
+               {"prefs", true},
+               {"prefs get", true}};
+  for (const auto& c : cases) {
+    const RunResult r = RunTb(std::string(c.args) + D());
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_FALSE(r.out.empty()) << c.args;
+    if (!c.usage) continue;
+    const size_t usage = r.out.find("Usage:");
+    EXPECT_NE(usage, std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Usage:", usage + 1), std::string::npos) << c.args << ": the usage twice\n" << r.out;
+    EXPECT_EQ(r.out.find("for more information"), std::string::npos) << c.args << "\n" << r.out;
   }
 }
 

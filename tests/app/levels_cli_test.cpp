@@ -183,6 +183,26 @@ TEST_F(LevelsCli, SolvePrintsALineTheRulesConfirmWins) {
   const RunResult lost = RunTb("levels solve " + (dir / "lost.json").string());
   EXPECT_EQ(lost.status, 1);
   EXPECT_NE(lost.out.find("no winning tap sequence exists"), std::string::npos) << lost.out;
+
+  // A diamond between the hero and the last stick: once claimed, its cell is blocked on a replay.
+  const struct {
+    const char* middle;
+    const char* last;
+    bool warns;
+  } diamonds[] = {{R"({"oppositeType": 4, "enemyId": 0, "strength": 0})",
+                   R"({"oppositeType": 0, "enemyId": 0, "strength": 1})", true},
+                  {R"({"oppositeType": 0, "enemyId": 0, "strength": 1})",
+                   R"({"oppositeType": 4, "enemyId": 0, "strength": 0})", false}};
+  for (const auto& d : diamonds) {
+    std::ofstream(dir / "diamond.json") << R"({"challengeType": 0, "isCapping": false, "xNumFloor": 3, "yNumFloor": 1,
+      "xPlayerStart": 0, "yPlayerStart": 0, "playerStrength": 5, "allEnemies": [{"oppositeType": 8, "enemyId": 0,
+      "strength": 0}, )" << d.middle << ", "
+                                        << d.last << R"(], "blockedFloor": [], "bossData": {"bossId": 0,
+      "bossStrength": 0}, "fallPower": 1.0})";
+    const RunResult r = RunTb("levels solve " + (dir / "diamond.json").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("warning: once its diamond is claimed") != std::string::npos, d.warns) << r.out;
+  }
 }
 
 TEST_F(LevelsCli, OversizedLevelsGiveUpWithATooLargeLine) {

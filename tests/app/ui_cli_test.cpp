@@ -105,7 +105,7 @@ TEST_F(UiCli, ABrokenLayoutStopsStartUpWithItsFileAndPointer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     fs::remove_all(assets);
-    fs::copy(TB_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+    fs::copy(std::string(TB_SOURCE_DIR) + "/assets", assets, fs::copy_options::recursive);
     std::ifstream in(assets / "ui" / "home.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t at = text.find(c.from);

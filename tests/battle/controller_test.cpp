@@ -288,7 +288,11 @@ TEST_F(ControllerTest, MainGameOpeningSendsTheCheckPointOnceAndHandsOverToTheLoo
   EXPECT_FALSE(ctrl->isLooping());
   Seconds(2.2f);  // 0.5 s pause, 1.5 s onto the hero
   EXPECT_TRUE(ctrl->isLooping());
-  EXPECT_NEAR(OrthoCamera::Main()->orthographicSize, 5, 1e-3f);
+  // Size 5, or as far out as the hero's row of six 1.425-unit cells needs to be seen whole.
+  const float size = OrthoCamera::Main()->orthographicSize;
+  EXPECT_GE(size, 5 - 1e-3f);
+  EXPECT_NEAR(size * OrthoCamera::Main()->aspect(), std::max(5 * OrthoCamera::Main()->aspect(), 6 * 0.7125f + 0.25f),
+              1e-3f);
 
   // A replay after a defeat: the level starts again, the check point does not.
   Trace::ClearKept();

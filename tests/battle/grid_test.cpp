@@ -479,8 +479,8 @@ TEST_F(GridTest, RoofGoalsAndTheOpeningPosition) {
       }
       case ChallengeType::KILL_GIANT_RAINBOW:
         ASSERT_TRUE(builder->rainbowBoss && builder->helpGirl);
-        ExpectNear(builder->rainbowBoss->node()->localPosition(), {0.6f, 0.012f, 1});
-        ExpectNear(builder->helpGirl->node()->localPosition(), {0.9f, 0, 1});
+        ExpectNear(builder->rainbowBoss->node()->localPosition(), {0.55f, 0.012f, 1});
+        ExpectNear(builder->helpGirl->node()->localPosition(), {0.95f, 0, 1});  // clear of the boss
         EXPECT_EQ(Playing(builder->helpGirl->girlSkeleton), "help");
         ASSERT_EQ(ctrl->allFightEnemies.size(), 1u);
         ExpectNear(hero->node()->localPosition(), {0.1f, 0, 0});

@@ -4,9 +4,13 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiDraw.h"
+#include "game/foundation/DataManager.h"
+#include "game/ui/CurrencyUI.h"
 #include "game/ui/UiLayout.h"
+#include "game/ui/UiPreview.h"
 #include "game/ui/UiScreen.h"
 #include "game/ui/UiTheme.h"
 #include "tests/ui/UiFixture.h"
@@ -285,6 +289,100 @@ TEST_F(LayoutFileTest, AMissingBoundNodeIsAnErrorAtLoadAndABuiltScreenIsWired) {
   EXPECT_EQ(screen->clicks, 1);
   Tap({0, 300});  // the panel, not the button
   EXPECT_EQ(screen->clicks, 1);
+}
+
+TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromData) {
+  RegisterUiScreens();  // the game's own widget types
+  UiTheme::SetCurrent(theme);
+  std::vector<std::string> errors;
+  auto doc = UiLayouts::Parse(R"({"name": "Shop", "type": "node", "anchor": "stretch", "children": [
+      {"name": "Pages", "type": "scroll", "size": [900, 600], "children": [
+        {"name": "Page0", "type": "layout", "layout": "horizontal", "anchor": "stretch", "children": [
+          {"name": "A", "type": "panel", "style": "panel"}, {"name": "B", "type": "panel", "style": "panel"}]},
+        {"name": "Page1", "type": "node", "anchor": "stretch"}]},
+      {"name": "Tabs", "type": "togglegroup", "pos": [0, 500], "size": [600, 150], "children": [
+        {"name": "Skins", "type": "toggle", "style": "panel", "isOn": true, "pos": [-150, 0], "size": [250, 140]},
+        {"name": "Weapons", "type": "toggle", "style": "panel", "pos": [150, 0], "size": [250, 140]}]},
+      {"name": "CoinUI", "type": "currency", "currency": "coin", "pos": [0, -600], "size": [300, 90]},
+      {"name": "Later", "type": "template", "children": [{"name": "Row", "type": "node"}]}]})",
+                              "assets/ui/shop.json", "shop", theme, errors);
+  ASSERT_TRUE(doc) << errors.front();
+  EXPECT_TRUE(doc->root.Find("Pages/Content/Page1"));  // the path as built
+  Node* managers = CreateNode("Managers");
+  auto* data = managers->AddComponent<DataManager>();
+  Canvas* canvas = CreateCanvas("Canvas", 0);
+  Node* root = UiLayouts::Build(*doc, canvas->node());
+  Frame();
+
+  auto* scroll = root->Find("Pages")->GetComponent<ScrollView>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->pageCount(), 2);
+  EXPECT_NE(root->Find("Pages/Content/Page0/B"), nullptr);
+  EXPECT_FALSE(root->Find("Later")->activeSelf());  // templates wait for code to copy them
+
+  auto* skins = root->Find("Tabs/Skins")->GetComponent<Toggle>();
+  auto* weapons = root->Find("Tabs/Weapons")->GetComponent<Toggle>();
+  ASSERT_TRUE(skins && weapons);
+  EXPECT_EQ(skins->group(), root->Find("Tabs")->GetComponent<ToggleGroup>());
+  Tap({150, 500});
+  EXPECT_TRUE(weapons->isOn);
+  EXPECT_FALSE(skins->isOn);  // one tab at a time
+
+  auto* coins = root->Find("CoinUI")->GetComponent<CurrencyUI>();
+  ASSERT_NE(coins, nullptr);
+  EXPECT_EQ(coins->amountTMP->text, std::to_string(data->dataSaved->coin));  // the balance at start
+  data->dataSaved->coin = 250;
+  coins->ChangeAmount(0, false);
+  Frame();
+  EXPECT_EQ(coins->amountTMP->text, "250");
+  data->dataSaved->coin = 400;
+  coins->ChangeAmount(0.5f, true);
+  Frame(20);
+  const int midway = std::stoi(coins->amountTMP->text);
+  EXPECT_GT(midway, 250);
+  EXPECT_LT(midway, 400);
+  Frame(20);
+  EXPECT_EQ(coins->amountTMP->text, "400");
+  EXPECT_NEAR(coins->node()->localScale().x, 1, 1e-3);  // the pulse settles back
+}
+
+TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpillingText) {
+  struct Case {
+    const char* children;
+    const char* problem;  // empty: none
+  };
+  const Case cases[] = {
+      {R"([{"name": "B", "type": "button", "style": "panel", "size": [200, 140]}])", ""},
+      {R"([{"name": "B", "type": "button", "style": "panel", "size": [200, 100]}])",
+       "S: S/B is 200 x 100 units; a touch target needs at least 120 x 120"},
+      {R"([{"name": "P", "type": "panel", "style": "panel", "anchor": "right", "pivot": [0.5, 0.5], "size": [200, 200]}])",
+       "S: S/P reaches outside the 1080 x 1920 screen"},
+      {R"([{"name": "A", "type": "button", "style": "panel", "size": [200, 200]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [150, 0], "size": [200, 200]}])",
+       "S: button S/A overlaps S/B"},
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "A LONG TITLE THAT WRAPS", "size": [300, 100]}])",
+       "S: S/T needs"},
+  };
+  UiTheme::SetCurrent(theme);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.children);
+    std::vector<std::string> errors;
+    auto doc = UiLayouts::Parse(
+        std::string(R"({"name": "S", "type": "node", "anchor": "stretch", "children": )") + c.children + "}", "s.json",
+        "s", theme, errors);
+    ASSERT_TRUE(doc) << errors.front();
+    Canvas* canvas = CreateCanvas("Canvas", 0);
+    Node* root = UiLayouts::Build(*doc, canvas->node());
+    const std::vector<std::string> problems = CheckUiGeometry(root, "S");
+    if (std::string(c.problem).empty()) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+    } else {
+      ASSERT_FALSE(problems.empty());
+      EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+    Destroy(canvas->node());
+    Frame();
+  }
 }
 
 }  // namespace
