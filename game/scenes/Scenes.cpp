@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer2D.h"
+#include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundConfig.h"
 #include "game/foundation/SoundManager.h"
@@ -49,7 +50,10 @@ void RegisterGameScenes() {
   SceneManager::Register("Loading", BuildLoadingScene);
   SceneManager::Register("Home", Screen(ui::Scene::Home));
   SceneManager::Register("GameUI", BattleScreen(ui::Scene::GameUI, true));
-  SceneManager::Register("BuildCastle", Screen(ui::Scene::BuildCastle));
+  SceneManager::Register("BuildCastle", [](Scene& scene) {
+    BuildCastleWorld(scene);  // the castle under the screen's layers
+    Screen(ui::Scene::BuildCastle)(scene);
+  });
   SceneManager::Register("EndLevel", Screen(ui::Scene::EndLevel));
   SceneManager::Register("Challenge", BattleScreen(ui::Scene::Challenge, false));
   SceneManager::Register("EndLevelChallenge", Screen(ui::Scene::EndLevelChallenge));

@@ -7,6 +7,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Selectable.h"
+#include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
@@ -126,6 +127,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   RegisterOfferPopups();
   RegisterBattleScreens();
+  RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 
 }  // namespace tb
