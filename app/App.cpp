@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
-#include "app/UiTool.h"
 #include "app/SoundsTool.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
@@ -24,6 +25,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/net/Connectivity.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
@@ -38,6 +40,7 @@
 #include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/ServicesConfig.h"
 #include "game/ui/UiFind.h"
 #include "game/ui/UiScreen.h"
 
@@ -47,9 +50,56 @@ namespace {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
+// What a run keeps from frame to frame.
+struct PlayRun {
+  Options o;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<AudioDevice> audio;
+  std::shared_ptr<ScriptedInput> script;
+  std::unique_ptr<Renderer> renderer;
+  UiDrawListSink uiSink;
+  int64_t shotFrame = -1;
+  bool shotTaken = false;
+  bool scriptEnded = false;
+  bool audioPending = false;
+  uint64_t last = 0;
+  int exitCode = 0;
+
+  void DrawFrame();
+  bool Frame();  // false once the run is over
+  int Finish();  // tears the run down; its exit status
+};
+// The advertising, analytics and consent services read their switches and settings before the first scene.
+bool SetUpServices(const Options& o, const std::string& dataDir) {
+  ServicesRun::Reset();
+  ServicesRun& run = ServicesRun::Get();
+  run.adsFill = o.adsFill;
+  run.adsAuto = o.adsAuto;
+  run.offline = o.offline;
+  run.remoteConfigUrl = o.remoteConfigUrl;
+  run.analyticsUrl = o.analyticsUrl;
+  run.geoIpUrl = o.geoipUrl;
+  run.dataDir = dataDir;
+  // A battle played by the program itself takes every offer at once, unless advertisements were asked for.
+  run.marketing = (o.autoplay || !o.taps.empty()) && !o.adsFill && !o.adsAuto;
+  if (o.offline) SetNetworkAvailableOverride(false);
+  std::string error;
+  if (!LoadServicesSettings(AssetsDir(), o.adsConfig, error)) {
+    std::cerr << "towerbreaker: " << error << "\n";
+    spdlog::error("{}", error);
+    return false;
+  }
+  return true;
+}
+
 int Play(const Options& o) {
   // The clips render on worker threads while the content loads and the platform opens.
   StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for that rendering: a worker still
+  // writing while the program's statics are torn down crashed refused starts (status 139).
+  struct ClipsDone {
+    ~ClipsDone() { (void)GameClips(); }
+  } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
   // One game per data folder: a second one would save its record over the first one's.
@@ -90,6 +140,8 @@ int Play(const Options& o) {
     std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
     return 2;
   }
+
+  if (!SetUpServices(o, dataDir)) return 2;
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
@@ -160,24 +212,32 @@ int Play(const Options& o) {
     return 1;
   }
   Application::SetScreenSize(platform->width(), platform->height());
-  Screen::SetSize(platform->width(), platform->height());
+  Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
+
+  // Everything the frames use lives in `run`, on the heap: in a browser the frames come after
+  // this function's stack is gone.
+  auto run = std::make_shared<PlayRun>();
+  run->o = o;
+  run->platform = std::move(platform);
+  run->script = std::move(script);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
   // A window run opens it after the first frame: the driver's probing must not delay the window.
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
-  AudioDevice audio(audioOptions);
-  if (!o.audioOut.empty() && !audio.RecordTo(o.audioOut)) {
+  run->audio = std::make_unique<AudioDevice>(audioOptions);
+  AudioDevice* audio = run->audio.get();
+  if (!o.audioOut.empty() && !audio->RecordTo(o.audioOut)) {
     std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
     return 1;
   }
   AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
     Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
   });
-  bool audioPending = !o.headless;
-  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  run->audioPending = !o.headless;
+  Engine::hooks().pause = [audio](bool paused) { audio->SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
   if (!o.headless) Haptics::Open();
 
@@ -187,107 +247,108 @@ int Play(const Options& o) {
     const Vec2 c = ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     Trace::Event("press", {{"button", button}, {"x", p.x}, {"y", p.y}, {"canvasX", c.x}, {"canvasY", c.y}});
   });
-  bool scriptEnded = false;
-  if (script) {
-    script->SetWorldToScreen([](Vec2 world) {
+  if (run->script) {
+    run->script->SetWorldToScreen([](Vec2 world) {
       Scene* s = SceneManager::active();
       if (!s) return world;
       const Vec3 p = s->Service<RenderWorld>().camera.WorldToScreenPoint({world.x, world.y, 0});
       return Vec2{p.x, p.y};
     });
-    script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
-    script->SetNodeFinder(FindTappableNode);
-    script->SetSceneName([] {
+    PlayRun* r = run.get();
+    run->script->SetOnFinished([r] { r->scriptEnded = true; });
+    run->script->SetNodeFinder(FindTappableNode);
+    run->script->SetSceneName([] {
       Scene* s = SceneManager::active();
       return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
     });
-    script->SetOnFailed([](const std::string& why) {
+    run->script->SetOnFailed([](const std::string& why) {
       std::cerr << "--script: " << why << "\n";
       Application::Quit(1);
     });
-    Input::AddSource(script);
+    Input::AddSource(run->script);
   }
   Engine::hooks().beginFrame = [] {
     Input::BeginFrame();
     UiEvents::Process();
   };
 
-  auto renderer = Renderer::Wrap(platform->renderer());
-  UiDrawListSink uiSink;
-  const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
-  bool shotTaken = false;
-  auto drawFrame = [&]() {
-    // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
-    if (Color cover; UiOpaqueCover(cover)) {
-      renderer->SetClearColor(cover);
-      renderer->Clear();
-      return;
-    }
-    if (Scene* s = SceneManager::active())
-      s->Service<RenderWorld>().Render(*s, *renderer);
-    else
-      renderer->Clear();
-    uiSink.Reset();
-    DrawUi(uiSink);
-    renderer->Submit(uiSink.list);
-  };
-  Engine::hooks().render = [&]() {
-    const bool shotDue = !o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame;
+  run->renderer = Renderer::Wrap(run->platform->renderer());
+  run->shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
+  Engine::hooks().render = [r = run.get()]() {
+    const bool shotDue = !r->o.screenshot.empty() && !r->shotTaken && Time::frameCount() == r->shotFrame;
     // Software rasterising costs tens of ms; headless runs draw only the frames they keep.
-    if (o.headless && !shotDue) return;
-    drawFrame();
+    if (r->o.headless && !shotDue) return;
+    r->DrawFrame();
     if (shotDue) {
-      shotTaken = true;
-      if (renderer->Screenshot(o.screenshot))
-        spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
+      r->shotTaken = true;
+      if (r->renderer->Screenshot(r->o.screenshot))
+        spdlog::info("screenshot of frame {} written to {}", r->shotFrame, r->o.screenshot);
       else
-        spdlog::error("cannot write the screenshot {}", o.screenshot);
+        spdlog::error("cannot write the screenshot {}", r->o.screenshot);
     }
   };
 
   SceneManager::LoadSceneNow(first);
 
-  int exitCode = 0;
-  bool open = true;
-  uint64_t last = SDL_GetPerformanceCounter();
-  while (open) {
-    float dt = kHeadlessFrame;
-    if (!o.headless) {
-      open = platform->PumpEvents();
-      if (!open) break;
-      const uint64_t now = SDL_GetPerformanceCounter();
-      dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
-      last = now;
-      if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
-      Application::SetScreenSize(platform->width(), platform->height());
-      Screen::SetSize(platform->width(), platform->height());
-    }
-    Engine::Frame(dt);
-    audio.Update(dt);
-    platform->Present();
+  run->last = SDL_GetPerformanceCounter();
+  return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
+}
 
-    if (auto q = Application::quitRequested()) {
-      exitCode = *q;
-      break;
-    }
-    if (o.frames && Time::frameCount() >= *o.frames) break;
-    if (audioPending) {
-      audioPending = false;
-      audio.OpenDevice();
-    }
-    if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
-    if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
-      spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
-      std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
-                << " s of game time (10 minutes); stopped with status 1\n";
-      exitCode = 1;
-      break;
-    }
+void PlayRun::DrawFrame() {
+  // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
+  if (Color cover; UiOpaqueCover(cover)) {
+    renderer->SetClearColor(cover);
+    renderer->Clear();
+    return;
   }
+  if (Scene* s = SceneManager::active())
+    s->Service<RenderWorld>().Render(*s, *renderer);
+  else
+    renderer->Clear();
+  uiSink.Reset();
+  DrawUi(uiSink);
+  renderer->Submit(uiSink.list);
+}
 
+bool PlayRun::Frame() {
+  float dt = kHeadlessFrame;
+  if (!o.headless) {
+    if (!platform->PumpEvents()) return false;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    last = now;
+    if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
+    Application::SetScreenSize(platform->width(), platform->height());
+    Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
+  }
+  Engine::Frame(dt);
+  audio->Update(dt);
+  platform->Present();
+
+  if (auto q = Application::quitRequested()) {
+    exitCode = *q;
+    return false;
+  }
+  if (o.frames && Time::frameCount() >= *o.frames) return false;
+  if (audioPending) {
+    audioPending = false;
+    audio->OpenDevice();
+  }
+  if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
+  if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
+    spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
+    std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
+              << " s of game time (10 minutes); stopped with status 1\n";
+    exitCode = 1;
+    return false;
+  }
+  return true;
+}
+
+int PlayRun::Finish() {
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
-    if (o.headless) drawFrame();
+    if (o.headless) DrawFrame();
     if (renderer->Screenshot(o.screenshot))
       spdlog::info("screenshot of the last frame written to {}", o.screenshot);
     else
@@ -307,7 +368,7 @@ int Play(const Options& o) {
   UiEvents::Reset();
   Haptics::Close();
   AudioSource::SetPlayObserver(nullptr);
-  if (!audio.FinishRecording()) {
+  if (!audio->FinishRecording()) {
     std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
     if (exitCode == 0) exitCode = 1;
   }
@@ -316,6 +377,8 @@ int Play(const Options& o) {
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();
   Log().flush();
+  audio.reset();
+  script.reset();
   return exitCode;
 }
 }  // namespace
@@ -326,6 +389,7 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "economy") return RunEconomy(o);
   if (o.command == "ui") {
     const int code = RunUi(o);
     SDL_Quit();

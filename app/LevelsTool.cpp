@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "game/castle/CastleLayout.h"
 #include "game/content/Assets.h"
 #include "tools/levels/LevelCheck.h"
 #include "tools/levels/LevelPicture.h"
@@ -50,7 +51,15 @@ int Check(const Options& o) {
   for (const std::string& e : report.errors) std::cout << "FAIL " << e << "\n";
   std::cout << fmt::format("{} main levels, {} challenge levels, {} failing\n", report.mainCount, report.challengeCount,
                            report.Failing() + static_cast<int>(report.errors.size()));
-  return report.ok() ? 0 : 1;
+  // The castles are authored content too (a folder of levels alone has none).
+  int castleFaults = 0;
+  const bool hasCastles = std::filesystem::is_directory(std::filesystem::path(dir) / "castles");
+  for (const CastleCheckLine& c : hasCastles ? CheckCastleDir(dir) : std::vector<CastleCheckLine>{}) {
+    if (c.errors.empty()) std::cout << fmt::format("ok   {}: {}\n", c.file, c.summary);
+    for (const std::string& e : c.errors) std::cout << "FAIL " << e << "\n";
+    castleFaults += static_cast<int>(c.errors.size());
+  }
+  return report.ok() && castleFaults == 0 ? 0 : 1;
 }
 
 // The level as a report: parse errors are the reasons it cannot be used.

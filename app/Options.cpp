@@ -6,10 +6,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "app/UiTool.h"
 #include "engine/core/Clock.h"
 #include "engine/storage/DataDir.h"
+#include "game/services/ServicesConfig.h"
 
 namespace tb {
 
@@ -51,6 +53,15 @@ ParseResult ParseOptions(int argc, char** argv) {
   std::string taps;
   app.add_option("--taps", taps, "Tap these walls in turn: comma-separated wall indices (the level's wall order)");
   app.add_flag("--autoplay", o.autoplay, "Tap a winning line of the level");
+  app.add_option("--ads-fill", o.adsFill, "Chance that an advertisement load fills: 0 never, 1 always")
+      ->check(CLI::Range(0.0f, 1.0f));
+  app.add_flag("--ads-auto", o.adsAuto, "Watch every advertisement to its end; it closes by itself");
+  app.add_flag("--offline", o.offline, "Use no network in this run");
+  app.add_option("--ads-config", o.adsConfig, "Advertising and services settings that override the shipped ones")
+      ->check(CLI::ExistingFile);
+  app.add_option("--remote-config", o.remoteConfigUrl, "Fetch the remote configuration from URL (http or https)");
+  app.add_option("--analytics-url", o.analyticsUrl, "Post analytics events in batches to URL (http or https)");
+  app.add_option("--geoip-url", o.geoipUrl, "Locate the device for the privacy notice at URL (http or https)");
   app.add_option("--width", o.width, "Window or surface width in pixels")->check(CLI::Range(120, 4096));
   app.add_option("--height", o.height, "Window or surface height in pixels")->check(CLI::Range(120, 4096));
   app.fallthrough();  // --data-dir may follow the subcommand
@@ -68,6 +79,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   del->add_option("KEY", key)->required();
   auto* list = prefs->add_subcommand("list", "Print every key and value");
   LevelsCommand levels = AddLevelsCommand(app);
+  EconomyCommand economy = AddEconomyCommand(app);
   UiCommand uiCommand = AddUiCommand(app);
   auto* sounds = app.add_subcommand("sounds", "The game's synthesised clips: list them or write each as a WAV");
   sounds->add_flag("--list", o.soundsList, "Print every clip's name, kind and length");
@@ -108,6 +120,14 @@ ParseResult ParseOptions(int argc, char** argv) {
   if (o.challenge && (o.level || !o.levelFile.empty())) {
     return Refuse(app, "--challenge: cannot be combined with --level or --level-file");
   }
+  for (const auto& [flag, url] :
+       {std::pair{"--remote-config", &o.remoteConfigUrl}, std::pair{"--analytics-url", &o.analyticsUrl},
+        std::pair{"--geoip-url", &o.geoipUrl}}) {
+    if (!url->empty() && !IsAcceptedUrl(*url)) {
+      std::cerr << flag << ": '" << *url << "' is not an http or https address\n";
+      return {std::nullopt, 2};
+    }
+  }
   if (o.autoplay && !o.taps.empty()) {
     return Refuse(app, "--autoplay: cannot be combined with --taps");
   }
@@ -119,6 +139,7 @@ ParseResult ParseOptions(int argc, char** argv) {
     if (list->parsed()) o.action = "list";
   }
   ReadLevelsCommand(levels, o);
+  ReadEconomyCommand(economy, o);
   ReadUiCommand(uiCommand, o);
   if (sounds->parsed()) {
     o.command = "sounds";

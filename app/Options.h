@@ -29,6 +29,11 @@ struct Options {
   std::vector<int> taps;  // wall indices in the level's wall order
   bool autoplay = false;
   bool battle() const { return level || !levelFile.empty() || challenge || !taps.empty() || autoplay; }
+  // Advertising, analytics and consent services.
+  std::optional<float> adsFill;  // every load fills with this chance
+  bool adsAuto = false;          // every advertisement is watched to its end by itself
+  bool offline = false;
+  std::string adsConfig, remoteConfigUrl, analyticsUrl, geoipUrl;
   int width = 540;
   int height = 960;
 

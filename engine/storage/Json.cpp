@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tb {
@@ -56,9 +57,17 @@ std::vector<std::string> SplitNames(std::string_view list) {
 // The shortest text that reads back as the same float, so 0.1f is written 0.1, not 0.10000000149011612.
 Json FloatToJson(float v) {
   char buf[32];
+#ifdef __EMSCRIPTEN__
+  // The browser toolchain's C++ library has no float to_chars: the fewest digits that read back.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   if (ec != std::errc()) return Json(static_cast<double>(v));
   *end = '\0';
+#endif
   return Json(std::strtod(buf, nullptr));
 }
 

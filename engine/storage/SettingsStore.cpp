@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/platform/Platform.h"
+
 namespace tb {
 namespace {
 
@@ -239,6 +241,7 @@ bool Store::Save() {
   }
   dirty_.clear();
   saveError_.clear();
+  PlatformDataSaved();
   return true;
 }
 

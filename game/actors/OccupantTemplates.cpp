@@ -1,6 +1,6 @@
 #include "game/actors/OccupantTemplates.h"
-#include "game/ui/Palette.h"
 #include "game/battle/BattleLayers.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 

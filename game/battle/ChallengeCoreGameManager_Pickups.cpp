@@ -85,10 +85,12 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
   const bool challengeHud = host && host->HasChallengeHud();
   const char* placement = challengeHud ? "challenge" : "ingame";
   if (rec) rec->rewardAdsButtonName = challengeHud ? "challenge_bonus_weapon" : "ingame_bonus_weapon";
+  // The answer may come after the battle is gone: both callbacks check the manager and the pickup.
   Ref<WeaponAdChallenge> ref(weaponAd);
-  auto onFinish = [this, ref] {
+  Ref<ChallengeCoreGameManager> self(this);
+  auto onFinish = [this, self, ref] {
     ChallengePlayer* h = encounter::Hero();
-    if (!h || !ref) return;
+    if (!self || !h || !ref) return;
     Equip(ref->weaponId);
     vibration::Vibrate();
     PlayHeroClip(&SoundConfig::hitWeapon);
@@ -97,8 +99,8 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
     h->IncreaseStrength(Gain(h->strength, ref->strength));
     MiniHitWeaponAd(ref.get());
   };
-  auto onFail = [this, ref] {
-    if (ref) MiniHitWeaponAd(ref.get());
+  auto onFail = [this, self, ref] {
+    if (self && ref) MiniHitWeaponAd(ref.get());
   };
   AdsManager::ShowRewardedAd(placement, onFinish, onFail);
 }

@@ -9,6 +9,8 @@
 //   levels/challenge/rewards.json                      ChallengeRewardScriptable
 //   skins/head.json, body.json, set.json, weapon.json  ListSkinData
 //   weapons/weapons.json                               WeaponScriptable
+//   castles/list.json                                  {"castles": ["castle_01.json", ...]} (castle order)
+//   castles/castle_NN.json                             CastleTemplate
 // Every member of every record is required; unknown members are ignored.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/content/CastleData.h"
 #include "game/content/LevelData.h"
 #include "game/content/WeaponData.h"
 #include "game/foundation/SkinData.h"
@@ -47,6 +50,7 @@ struct GameContent {
   ListSkinData setData{SkinType::Set, {}};
   ListSkinData weaponData{SkinType::Weapon, {}};
   WeaponScriptable weapons;
+  std::vector<CastleTemplate> castles;  // castle order
 };
 
 struct ContentResult {
@@ -67,6 +71,11 @@ struct ContentLoader {
                                                       std::vector<std::string>& errors);
   static std::optional<ChallengeRewardScriptable> ParseRewards(std::string_view text, const std::string& file,
                                                                std::vector<std::string>& errors);
+  static std::optional<CastleTemplate> ParseCastle(std::string_view text, const std::string& file,
+                                                   std::vector<std::string>& errors);
+  /// The file names of the castle list, in order.
+  static std::optional<std::vector<std::string>> ParseCastleList(std::string_view text, const std::string& file,
+                                                                 std::vector<std::string>& errors);
   /// The file names of a level list, in order.
   static std::optional<std::vector<std::string>> ParseLevelList(std::string_view text, const std::string& file,
                                                                 std::vector<std::string>& errors);

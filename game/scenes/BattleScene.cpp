@@ -37,6 +37,7 @@
 #include "game/foundation/SoundConfig.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
+#include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/ui/UiTheme.h"
@@ -386,6 +387,7 @@ void BattleTapFeeder::LateUpdate() {
     return;
   }
   if (!ctrl->acceptsTap()) return;
+  if (AdScreens::Exists() && AdScreens::instance->Covering()) return;  // an advertisement is up
   const int index = taps[next_];
   ChallengeWall* wall = index >= 0 && index < static_cast<int>(b->allWalls.size())
                             ? b->allWalls[static_cast<size_t>(index)].get()

@@ -8,8 +8,12 @@
 #include "game/foundation/InternetManager.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/services/AppOpenAdsManager.h"
+#include "game/services/Consent.h"
+#include "game/services/MediationManager.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiTheme.h"
 
@@ -50,6 +54,10 @@ void BuildLoadingScene(Scene& scene) {
   managers->AddComponent<GameConfig>();
   managers->AddComponent<AdsManager>();
   managers->AddComponent<AnalyticsManager>();
+  managers->AddComponent<MediationManager>();
+  managers->AddComponent<AppOpenAdsManager>();
+  managers->AddComponent<AdScreens>();
+  managers->AddComponent<GDPRScript>();
   scene.CreateNode("HandOver")->AddComponent<LoadingHandOver>()->data = data;
   scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
   // A battle asked for on the command line skips the bar.

@@ -18,6 +18,7 @@
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/content/Assets.h"
+#include "game/scenes/BattleScene.h"
 #include "game/services/AdsManager.h"
 
 namespace tb {
@@ -91,9 +92,12 @@ std::string FormGame::GoalText(ChallengeType type, const std::string& diamondTex
   return "";
 }
 
+// A battle asked for on the command line plays at once: no tutorial, no offers.
+static bool CommandLineBattle() { return BattleLaunch::Get().active; }
+
 bool FormGame::HoldsPlayStart() const {
   const Data* d = Record();
-  return d && d->level >= 2;
+  return d && d->level >= 2 && !CommandLineBattle();
 }
 
 void FormGame::Start() {
@@ -129,7 +133,7 @@ void FormGame::StartChallengeMode(const ChallengeLevelScriptable& currentLevel) 
   if (levelType) levelType->text = GoalText(currentLevel.challengeType, diamondGoalText);
   Data* d = DataManager::Exists() && DataManager::instance->dataSaved ? &*DataManager::instance->dataSaved : nullptr;
   if (!d) return;
-  opening = ChooseOpeningElement(d->level, d->challengeOfferShowChallenge);
+  opening = CommandLineBattle() ? OpeningElement::None : ChooseOpeningElement(d->level, d->challengeOfferShowChallenge);
   Trace::Event("opening", {{"level", d->level + 1}, {"element", OpeningElementName(opening)}});
   switch (opening) {
     case OpeningElement::None:
@@ -226,7 +230,8 @@ void FormGame::ButtonLose() {
 void FormGame::ChangeToEndLevelChallenge() { GoToScene(ui::Scene::EndLevelChallenge); }
 
 bool FormGame::ShowStickSkinOffer(StickSkinChallenge* stickSkin) {
-  if (!UIManager::Exists() || !stickSkin) return false;
+  // Unattended battles (the command line's, autoplay) decline the offer, as nobody would answer it.
+  if (!UIManager::Exists() || !stickSkin || CommandLineBattle() || BattleLaunch::Get().autoplay) return false;
   auto* popup =
       dynamic_cast<PopupWeaponOfferChallenge*>(UIManager::instance->ShowPopup(std::string(kPopupWeaponOffer)));
   if (!popup) return false;

@@ -7,6 +7,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
+#include "game/services/MediationManager.h"
 
 namespace tb {
 
@@ -48,12 +49,17 @@ void PopupSettings::RemapRefs(const CloneMap& m) {
 
 void PopupSettings::Show() {
   PopupBase::Show();
-  if (consentFormBtn) consentFormBtn->SetActive(privacyOptionsRequired);
+  OnEnable();
   const Data* d = SettingsRecord();
   isVibrateOn = d ? d->isVibra : true;
   isSoundOn = IsThemeSoundOn(SettingsStore::Current());
   isEffectOn = IsEffectSoundOn();
   Faces();
+}
+
+void PopupSettings::OnEnable() {
+  const bool required = MediationManager::Exists() && MediationManager::instance->IsConsent();
+  if (consentFormBtn) consentFormBtn->SetActive(required);
 }
 
 void PopupSettings::Faces() {
@@ -100,8 +106,7 @@ void PopupSettings::ButtonToggleVibration() {
 }
 
 void PopupSettings::ButtonConsentForm() {
-  // The consent service is not part of the game yet; the button stays hidden until it is.
-  spdlog::info("settings: privacy options asked for");
+  if (MediationManager::Exists()) MediationManager::instance->LoadAndShowCmpFlow();
 }
 
 }  // namespace tb

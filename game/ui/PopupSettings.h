@@ -11,11 +11,11 @@ class PopupSettings : public PopupBase {
   TB_COMPONENT(PopupSettings)
  public:
   Ref<Node> objSoundOn, objSoundOff, objEffectOn, objEffectOff, objVibrateOn, objVibrateOff, consentFormBtn;
-  /// Whether the privacy options are required for this player (the consent service sets it).
-  static inline bool privacyOptionsRequired = false;
 
   void Bind(UiBinder& b) override;
   void Show() override;
+  /// The privacy-options button shows only when the consent service asks for it.
+  void OnEnable() override;
   void ButtonToggleSound();
   void ButtonToggleEffect();
   void ButtonToggleVibration();

@@ -7,6 +7,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Selectable.h"
+#include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/ui/CurrencyUI.h"
@@ -128,6 +129,7 @@ void RegisterUiScreens() {
   RegisterOfferPopups();
   RegisterBattleScreens();
   RegisterChallengeScreens();
+  RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 
 }  // namespace tb

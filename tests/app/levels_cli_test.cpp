@@ -1,5 +1,6 @@
 // The level designer's tools through the game binary: check, solve and render.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -247,6 +248,24 @@ TEST_F(LevelsCli, RenderDrawsTheStartCellInItsColour) {
   stbi_image_free(data);
 
   EXPECT_NE(RunTb("levels render " + (dir / "missing.json").string() + " " + png.string()).status, 0);
+}
+
+TEST_F(LevelsCli, CastleLayoutFaultsFailTheCheck) {
+  MakeContent({{"good.json", Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
+      {"oppositeType": 0, "enemyId": 0, "strength": 2}])")}});
+  fs::copy(kAssets + "/castles", dir / "castles", fs::copy_options::recursive);
+  const fs::path second = dir / "castles/castle_02.json";
+  nlohmann::json c = nlohmann::json::parse(std::ifstream(second));
+  c["castleTowers"][0]["castleRoof"] = c["castleTowers"][1]["castleRoof"];  // two roofs on one tower
+  std::ofstream(second) << c.dump();
+  const RunResult r = RunTb("levels check " + dir.string() + " --samples 0");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ok   " + (dir / "castles/castle_01.json").generic_string() + ": 2 towers"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FAIL " + second.generic_string() +
+                       ": /castleTowers/0/castleRoof/position: the roof sits on its tower's top floor"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

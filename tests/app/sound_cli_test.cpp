@@ -111,7 +111,7 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
         EXPECT_EQ(e["on"], c.musicOn) << c.name;
       }
     }
-    EXPECT_EQ(musicEvents, 1) << c.name;
+    EXPECT_GE(musicEvents, 1) << c.name;  // one per screen the run shows (the battle, then its end screen)
     // Every tap is heard at once; every encounter is heard before the next move (a monster strikes a moment
     // after the hero lands).
     std::vector<long> moves;

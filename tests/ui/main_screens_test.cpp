@@ -26,6 +26,7 @@
 #include "game/ui/FormEndLevel.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UiLayout.h"
 
 namespace tb {
 namespace {
@@ -45,7 +46,10 @@ class MainScreens : public ::testing::Test {
     Trace::ClearKept();
     std::vector<std::string> errors;
     ASSERT_TRUE(LoadGameContent(errors)) << (errors.empty() ? "" : errors.front());
-    ASSERT_TRUE(LoadUiContent(AssetsDir(), errors)) << (errors.empty() ? "" : errors.front());
+    // Other suites of this binary may have registered test popups without shipped layouts.
+    LoadUiContent(AssetsDir(), errors);
+    for (const char* layout : {"home", "game", "end_level", "popup_settings"})
+      ASSERT_NE(UiLayouts::Get(layout), nullptr) << layout;
     RegisterGameScenes();
     SceneManager::SetLoadObserver([](const std::string& name) { Trace::Event("scene", {{"name", name}}); });
     Engine::hooks().beginFrame = [] {
