@@ -26,6 +26,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/AdsManager.h"
 #include "game/ui/ChallengeRules.h"
 #include "game/ui/FormChallenge.h"
 #include "game/ui/FormEndLevelChallenge.h"
@@ -121,6 +122,9 @@ class ChallengeScreens : public ::testing::Test {
     ASSERT_TRUE(SceneManager::LoadSceneNow("Loading"));
     Frame(1);
     ASSERT_TRUE(DataManager::Exists() && DataManager::instance->dataSaved);
+    // Every advertisement counts as watched at once, as in a marketing build.
+    ASSERT_TRUE(AdsManager::Exists());
+    AdsManager::instance->isMkt = true;
   }
   void TearDown() override {
     SceneManager::SetLoadObserver(nullptr);
