@@ -43,14 +43,14 @@ void FormChallenge::Bind(UiBinder& b) {
   b.Bind(currentLevelPanelTransform, "Top/CurrentLevel");
   b.Bind(levelText, "Top/CurrentLevel/LevelBadge/Text");
   b.Bind(levelType, "Top/CurrentLevel/Goal");
-  b.Bind(buttonRestartTransform, "Right/ButtonRestart");
-  b.Bind(buttonPowerUpTransform, "Right/ButtonPowerX2");
-  b.Bind(buttonSkipTransform, "Right/ButtonSkip");
+  b.Bind(buttonRestartTransform, "Bottom/ButtonRestart");
+  b.Bind(buttonPowerUpTransform, "Bottom/ButtonPowerX2");
+  b.Bind(buttonSkipTransform, "Bottom/ButtonSkip");
   // The buttons give their own pulse and sound, in the order each handler needs.
   b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
-  b.OnClick("Right/ButtonRestart", this, [this] { ButtonRestart(); });
-  b.OnClick("Right/ButtonPowerX2", this, [this] { ButtonPowerX2(); });
-  b.OnClick("Right/ButtonSkip", this, [this] { ButtonSkip(); });
+  b.OnClick("Bottom/ButtonRestart", this, [this] { ButtonRestart(); });
+  b.OnClick("Bottom/ButtonPowerX2", this, [this] { ButtonPowerX2(); });
+  b.OnClick("Bottom/ButtonSkip", this, [this] { ButtonSkip(); });
   const nlohmann::json& d = b.Data();
   if (d.contains("buttonOffset")) {
     if (!d["buttonOffset"].is_number())

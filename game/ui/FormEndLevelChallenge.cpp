@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Graphic.h"
@@ -14,6 +16,8 @@
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/ui/ChallengeRules.h"
+#include "game/ui/CurrencyUI.h"
+#include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/ScreenRules.h"
 #include "game/ui/Screens.h"
@@ -58,6 +62,18 @@ void RefreshCounters(float time) {
 
 void BlockAll(bool on) {
   if (UIManager::Exists()) UIManager::instance->BlockInput(on);
+}
+
+// Icons fly from a spot of the screen to the currency's counter; the money is already paid.
+void FlyIcons(Currency currency, int count, const Node* from) {
+  if (!UIManager::Exists() || !from || count <= 0) return;
+  UIManager& m = *UIManager::instance;
+  auto* spawner = dynamic_cast<FlyRewardSpawner*>(m.rewardSpawner.get());
+  CurrencyUI* to = currency == Currency::Diamond ? m.diamondUI.get() : m.coinUI.get();
+  if (!spawner || !to) return;
+  const Vec2 a = GetRect(const_cast<Node*>(from))->CanvasRect().center();
+  const Vec2 b = GetRect(to->node())->CanvasRect().center();
+  spawner->FlyReward(currency, std::clamp(count, 1, 10), {a.x, a.y, 0}, {b.x, b.y, 0});
 }
 
 bool ConnectionMissing() { return requireInternet && !InternetManager::CheckInternetConnection(); }
@@ -165,6 +181,7 @@ void FormEndLevelChallenge::Start() {
     if (*t) (*t)->text = "COLLECT " + std::to_string(baseCoinReward);
   if (diamondRewardText) diamondRewardText->text = "+ " + std::to_string(baseDiamondReward);
   if (DataManager::Exists()) DataManager::instance->ChangeCurrency(Currency::Diamond, baseDiamondReward);
+  if (diamondRewardText) FlyIcons(Currency::Diamond, baseDiamondReward, diamondRewardText->node());
   RefreshCounters(1);
   ShowIf(objButtonBack, true);
 
@@ -250,6 +267,7 @@ void FormEndLevelChallenge::ButtonCollect(bool extra) {
   } else {
     AddCoins(baseCoinReward, false);
   }
+  FlyIcons(Currency::Coin, 8, (extra ? objButtonCollectExtra : objButtonCollect).get());
   RefreshCounters(1);
   After(1.2f, [] { GoToScene(ui::Scene::Home); });
 }
@@ -264,6 +282,7 @@ void FormEndLevelChallenge::PayMultiplied(bool extra, Text* countA, Text* countB
   } else {
     AddCoins(amount, false);
   }
+  FlyIcons(Currency::Coin, 10, (extra ? objButtonCollectMultiExtraTransform : objButtonCollectMultiTransform).get());
   RefreshCounters(1);
   After(1.2f, [] { GoToScene(ui::Scene::Home); });
 }
