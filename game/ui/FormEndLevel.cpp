@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Node.h"
+#include "engine/core/Trace.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiTweens.h"
@@ -37,10 +38,13 @@ void Show(const Ref<Node>& n, bool on) {
 
 void Pay(int coins, bool fixed) {
   if (!DataManager::Exists()) return;
+  const int before = DataManager::instance->dataSaved ? DataManager::instance->dataSaved->coin : 0;
   if (fixed)
     DataManager::instance->ChangeCurrencyFixed(Currency::Coin, coins);
   else
     DataManager::instance->ChangeCurrency(Currency::Coin, coins);
+  const int after = DataManager::instance->dataSaved ? DataManager::instance->dataSaved->coin : 0;
+  Trace::Event("level_reward", {{"coins", after - before}});
 }
 
 void UpdateCounters(float time) {

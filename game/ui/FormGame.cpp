@@ -35,12 +35,12 @@ void FormGame::Bind(UiBinder& b) {
   b.Bind(currentLevelTransform, "Top/CurrentLevel");
   b.Bind(levelText, "Top/CurrentLevel/LevelBadge/Text");
   b.Bind(levelType, "Top/CurrentLevel/Goal");
-  b.Bind(buttonRestartTransform, "Right/ButtonRestart");
+  b.Bind(buttonRestartTransform, "Top/Left/ButtonRestart");
   b.Bind(buttonPowerX2Transform, "Right/ButtonPowerX2");
   b.Bind(buttonSkipTransform, "Right/ButtonSkip");
   b.Bind(touchTutorial, "TouchTutorial");
   b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
-  b.OnClick("Right/ButtonRestart", this, [this] { ButtonRestart(); });
+  b.OnClick("Top/Left/ButtonRestart", this, [this] { ButtonRestart(); });
   b.OnClick("Right/ButtonPowerX2", this, [this] { ButtonPowerX2(); });
   b.OnClick("Right/ButtonSkip", this, [this] { ButtonSkip(); });
   b.OnClick("TouchTutorial/Card/ButtonCloseTouchTutor", this, [this] { CloseTouchTutor(); });
@@ -109,7 +109,8 @@ void FormGame::Start() {
     rt->anchoredPosition = rt->anchoredPosition + offset;
   };
   park(buttonBackTransform, {-buttonOffset, 0});
-  for (Ref<Node>* r : {&buttonRestartTransform, &buttonPowerX2Transform, &buttonSkipTransform, &buttonCoinX2Transform})
+  park(buttonRestartTransform, {-buttonOffset, 0});
+  for (Ref<Node>* r : {&buttonPowerX2Transform, &buttonSkipTransform, &buttonCoinX2Transform})
     park(*r, {buttonOffset, 0});
   park(currentLevelTransform, {0, panelOffset});
   if (touchTutorial) touchTutorial->SetActive(false);
