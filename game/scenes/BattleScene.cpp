@@ -1,6 +1,8 @@
 #include "game/scenes/BattleScene.h"
 #include "game/ui/Palette.h"
 
+#include "game/battle/BattleHost.h"
+
 #include "engine/physics/PhysicsLayers.h"
 
 #include <spdlog/spdlog.h>
@@ -286,7 +288,11 @@ void BattleDirector::Start() {
       if (index >= 0 && index < count) b->challengeLevels[static_cast<size_t>(index)] = *launch.levelFile;
       b->CreateLevelMainGame(*launch.levelFile);
     } else if (index >= 0 && index < count) {
-      b->CreateLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
+      const BattleHost* host = RegisteredBattleHost();
+      if (host && host->HoldsPlayStart())
+        b->InitLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
+      else
+        b->CreateLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
     } else {
       spdlog::error("battle: main-game level {} is not defined ({} levels)", index + 1, count);
     }

@@ -1,5 +1,7 @@
 #include "game/ui/FormHome.h"
 
+#include "game/ui/PopupChallengeMenu.h"
+
 #include <spdlog/spdlog.h>
 
 #include <string>
@@ -231,15 +233,7 @@ void FormHome::ButtonChallenge() {
   // No vibration here: the menu slides in instead.
   if (SoundManager::Exists()) SoundManager::instance->ClickButton();
   ButtonDisappearAnimation();
-  // The challenge chooser is its own screen until the menu panel exists.
-  Ref<FormHome> self(this);
-  tween::DelayedCall(
-      0.5f,
-      [self] {
-        if (self) GoToScene(ui::Scene::Challenge);
-      },
-      true)
-      .SetLink(this);
+  if (UIManager::Exists()) UIManager::instance->ShowPopup(std::string(kPopupChallengeMenu));
 }
 
 void FormHome::ButtonMyCastle() {

@@ -31,6 +31,20 @@ ui::Scene NextScreenAfterReward(int level, TargetType target) {
   return ui::Scene::GameUI;
 }
 
+const char* OpeningElementName(OpeningElement e) {
+  switch (e) {
+    case OpeningElement::None:
+      return "none";
+    case OpeningElement::TouchTutorial:
+      return "touch_tutorial";
+    case OpeningElement::ChallengeOffer:
+      return "challenge_offer";
+    case OpeningElement::SkinOffer:
+      return "skin_offer";
+  }
+  return "none";
+}
+
 OpeningElement ChooseOpeningElement(int level, std::vector<int>& offersShown) {
   if (level < 2) return OpeningElement::None;
   if (level == 2) return OpeningElement::TouchTutorial;

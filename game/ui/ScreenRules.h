@@ -29,6 +29,7 @@ ui::Scene NextScreenAfterReward(int level, TargetType target);
 
 /// What stands before play in a main-game level.
 enum class OpeningElement { None, TouchTutorial, ChallengeOffer, SkinOffer };
+const char* OpeningElementName(OpeningElement e);
 /// Decides the opening element for `level` and notes a shown challenge offer in `offersShown`.
 OpeningElement ChooseOpeningElement(int level, std::vector<int>& offersShown);
 

@@ -12,8 +12,11 @@
 #include "game/foundation/SoundManager.h"
 #include "game/shop/ShopScreens.h"
 #include "game/ui/CurrencyUI.h"
+#include "game/ui/FormChallenge.h"
+#include "game/ui/FormEndLevel.h"
 #include "game/ui/FormGame.h"
 #include "game/ui/FormHome.h"
+#include "game/ui/Offers.h"
 #include "game/ui/PopupSettings.h"
 #include "game/ui/UIManager.h"
 
@@ -116,7 +119,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterForm<FormLoading>(ui::Scene::Loading, "loading");
   UiScreens::RegisterForm<FormHome>(ui::Scene::Home, "home");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::BuildCastle, "build_castle");
-  UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevel, "end_level");
+  UiScreens::RegisterForm<FormEndLevel>(ui::Scene::EndLevel, "end_level");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevelChallenge, "end_level_challenge");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeapon, "popup_choose_weapon");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
@@ -124,9 +127,10 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
   UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
+  RegisterOfferPopups();
   RegisterBattleScreens();
   RegisterShopScreens();
+  RegisterChallengeScreens();
   RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 

@@ -72,7 +72,8 @@ TEST_F(UiCli, TheRunOpensOnLoadingAndReachesHomeWhenTheBarIsFull) {
 TEST_F(UiCli, FromHomeTheStartButtonPlaysTheFirstLevelAndTheRunMovesOn) {
   const fs::path script = Write("s.json", R"([{"wait_scene": "Home"}, {"tap": "ButtonSettings"},
     {"tap": "PopupSettings/Panel/ButtonClose"}, {"tap": "ButtonStart"}, {"wait_scene": "EndLevel"},
-    {"tap": "ButtonCollect"}, {"wait_scene": "GameUI"}, {"wait": 0.5}])");
+    {"tap": "ButtonCollectMultiNoAds"}, {"tap": "RateGame/Panel/ButtonClose"}, {"wait_scene": "GameUI"},
+    {"wait": 0.5}])");
   const RunResult r = RunGame(Run("--autoplay --script " + script.string()));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Story(),
