@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 
 #include "app/LevelsTool.h"
@@ -24,6 +25,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/skeleton/SkeletonJson.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/CanvasMath.h"
@@ -56,6 +58,9 @@ int Play(const Options& o) {
   Application::SetHeadless(o.headless);
 
   if (!o.assets.empty()) SetAssetsDir(o.assets);
+  // Rigs are parsed on workers while the content, the settings and the window come up; a
+  // battle built before they are done waits only for the files it still lacks.
+  auto rigs = std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
   std::vector<std::string> contentErrors;
   if (!LoadGameContent(contentErrors)) {
     for (const std::string& e : contentErrors) {
