@@ -4,6 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <future>
 #include <iostream>
 
@@ -23,6 +26,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/FrameStats.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -39,6 +43,18 @@
 namespace tb {
 
 namespace {
+double Millis(uint64_t from, uint64_t to) {
+  return 1000.0 * static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool sceneLoaded = false;  // set by the scene observer, cleared once the frame is over
+
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
@@ -50,7 +66,10 @@ int Play(const Options& o) {
     Trace::Event("log",
                  {{"level", std::string(spdlog::level::to_string_view(level).data())}, {"text", std::string(text)}});
   });
-  SceneManager::SetLoadObserver([](const std::string& name) { Trace::Event("scene", {{"name", name}}); });
+  SceneManager::SetLoadObserver([](const std::string& name) {
+    Trace::Event("scene", {{"name", name}});
+    sceneLoaded = true;
+  });
 
   if (o.seed) Random::SetRunSeed(*o.seed);
   if (o.now) Clock::Set(static_cast<double>(*o.now));
@@ -174,14 +193,24 @@ int Play(const Options& o) {
   UiDrawListSink uiSink;
   const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
   bool shotTaken = false;
+  FrameStats stats;
+  double submitMs = 0;
   auto drawFrame = [&]() {
-    if (Scene* s = SceneManager::active())
-      s->Service<RenderWorld>().Render(*s, *renderer);
+    Scene* s = SceneManager::active();
+    RenderWorld* world = s ? &s->Service<RenderWorld>() : nullptr;
+    if (world) world->Prepare(*s, *renderer);
+    uint64_t t0 = SDL_GetPerformanceCounter();
+    if (world)
+      world->Present(*renderer);
     else
       renderer->Clear();
+    submitMs += Millis(t0, SDL_GetPerformanceCounter());
     uiSink.Reset();
     DrawUi(uiSink);
+    t0 = SDL_GetPerformanceCounter();
     renderer->Submit(uiSink.list);
+    if (o.stats) stats.Draw(*renderer);
+    submitMs += Millis(t0, SDL_GetPerformanceCounter());
   };
   Engine::hooks().render = [&]() {
     const bool shotDue = !o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame;
@@ -202,6 +231,7 @@ int Play(const Options& o) {
   int exitCode = 0;
   bool open = true;
   uint64_t last = SDL_GetPerformanceCounter();
+  uint64_t frameStart = last;
   while (open) {
     float dt = kHeadlessFrame;
     if (!o.headless) {
@@ -214,9 +244,31 @@ int Play(const Options& o) {
       Application::SetScreenSize(platform->width(), platform->height());
       Screen::SetSize(platform->width(), platform->height());
     }
+    const uint64_t calls0 = renderer->drawCalls(), tris0 = renderer->triangles();
+    const uint64_t t0 = SDL_GetPerformanceCounter();
+    submitMs = 0;
     Engine::Frame(dt);
     audio.Update(dt);
+    const uint64_t t1 = SDL_GetPerformanceCounter();
     platform->Present();
+    renderer->EndFrame();
+    if (o.stats) {
+      const uint64_t t2 = SDL_GetPerformanceCounter();
+      FrameSample f;
+      f.frameMs = Millis(frameStart, t2);
+      f.gameMs = Millis(t0, t1) - submitMs;
+      f.submitMs = submitMs;
+      f.presentMs = Millis(t1, t2);
+      f.drawCalls = renderer->drawCalls() - calls0;
+      f.triangles = renderer->triangles() - tris0;
+      stats.Add(f);
+      frameStart = t2;
+    }
+    if (sceneLoaded) {
+      // The last scene's objects are gone: hand the freed pages back so the size stays flat.
+      sceneLoaded = false;
+      ReleaseFreeMemory();
+    }
 
     if (auto q = Application::quitRequested()) {
       exitCode = *q;

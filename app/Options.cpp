@@ -38,6 +38,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   std::string taps;
   app.add_option("--taps", taps, "Tap these walls in turn: comma-separated wall indices (the level's wall order)");
   app.add_flag("--autoplay", o.autoplay, "Tap a winning line of the level");
+  app.add_flag("--stats", o.stats,
+               "Show frame rate, frame time (game work, submit, present), draw calls, triangles and resident size");
   app.add_option("--width", o.width, "Window or surface width in pixels")->check(CLI::Range(120, 4096));
   app.add_option("--height", o.height, "Window or surface height in pixels")->check(CLI::Range(120, 4096));
   app.fallthrough();  // --data-dir may follow the subcommand

@@ -27,6 +27,7 @@ struct Options {
   std::optional<int> challenge;
   std::vector<int> taps;  // wall indices in the level's wall order
   bool autoplay = false;
+  bool stats = false;
   bool battle() const { return level || !levelFile.empty() || challenge || !taps.empty() || autoplay; }
   int width = 540;
   int height = 960;

@@ -16,8 +16,10 @@ namespace tb {
 
 namespace {
 
-constexpr int kPageSize = 1024;
-constexpr size_t kMaxPages = 4;  // past this the atlas starts over at the next trim
+// Small pages: a battle's glyphs fit in one or two, and each page costs its pixels twice (here
+// and in the texture).
+constexpr int kPageSize = 512;
+constexpr size_t kMaxPages = 8;  // past this the atlas starts over at the next trim
 constexpr int kPad = 1;          // empty border around each glyph so bilinear taps stay clean
 
 std::vector<Font*>& AllFonts() {
