@@ -26,6 +26,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Font.h"
 #include "engine/render/FrameStats.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
@@ -265,8 +266,10 @@ int Play(const Options& o) {
       frameStart = t2;
     }
     if (sceneLoaded) {
-      // The last scene's objects are gone: hand the freed pages back so the size stays flat.
+      // The last scene's objects are gone, and its glyphs with its sizes: hand the freed pages
+      // back so the size stays flat from level to level.
       sceneLoaded = false;
+      Font::ReleaseAtlases();
       ReleaseFreeMemory();
     }
 

@@ -343,6 +343,12 @@ void Renderer::Present() {
 
 void Renderer::EndFrame() {
   ++frame_;
+  for (uint64_t id : Image::TakeReleasedIds()) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) continue;
+    SDL_DestroyTexture(it->second.texture);
+    textures_.erase(it);
+  }
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsedFrame > kTextureIdleFrames) {
       SDL_DestroyTexture(it->second.texture);

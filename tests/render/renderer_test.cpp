@@ -160,6 +160,18 @@ TEST_F(SoftwareFrame, TextInksInsideItsMeasuredBounds) {
     for (int x = 0; x < 100; ++x)
       if (Near(renderer->ReadPixel(x, y), kRed, 0.05f)) ++red;
   EXPECT_GT(red, 20);
+
+  // After the atlases are released the same text is made again, pixel for pixel.
+  std::vector<uint8_t> again;
+  Font::ReleaseAtlases();
+  EXPECT_EQ(font->atlasPageCount(), 0u);
+  list.Clear();
+  list.SetView(camera.ViewMatrix());
+  list.AddText(*font, "1234", anchor, centred);
+  list.AddText(*font, "<color=#FF0000>9</color>", {-4.5f, -2}, style);
+  Render();
+  ASSERT_TRUE(renderer->ReadPixels(again));
+  EXPECT_TRUE(again == px);
 }
 
 TEST(Font, LayoutAlignsLinesAndWraps) {
@@ -309,6 +321,13 @@ TEST(Renderer, TexturesUnusedForAWhileAreReleased) {
     r->TextureFor(used);
     r->EndFrame();
   }
+  EXPECT_EQ(r->cachedTextureCount(), 1u);
+  // A destroyed image's texture goes at the end of the frame, not 600 frames later.
+  auto gone = std::make_unique<Image>(2, 2);
+  r->TextureFor(*gone);
+  gone.reset();
+  r->TextureFor(used);
+  r->EndFrame();
   EXPECT_EQ(r->cachedTextureCount(), 1u);
 }
 
