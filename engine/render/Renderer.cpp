@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -65,8 +66,19 @@ std::unique_ptr<Renderer> Renderer::Wrap(SDL_Renderer* renderer) {
   return r;
 }
 
+namespace {
+// Phones and some drivers lose the contents of target textures (context loss, device reset):
+// the kept picture is drawn again from the list then.
+int OnTargetsReset(void* userdata, SDL_Event* e) {
+  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET)
+    static_cast<std::atomic<bool>*>(userdata)->store(true);
+  return 0;
+}
+}  // namespace
+
 void Renderer::Setup() {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_AddEventWatch(OnTargetsReset, &targetsReset_);
   // The software rasteriser can leave a seam along the diagonal of a textured quad, and
   // copies are cheaper there; a GPU draws them as well as triangles, in fewer calls.
   fastQuadCopies_ = backendName() == "software";
@@ -87,6 +99,7 @@ void Renderer::DropStaticCache() {
 }
 
 Renderer::~Renderer() {
+  SDL_DelEventWatch(OnTargetsReset, &targetsReset_);
   DropStaticCache();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
   if (renderer_ && ownsRenderer_) SDL_DestroyRenderer(renderer_);
@@ -219,6 +232,7 @@ void Renderer::Submit(const DrawList& list) {
   clearedNothingDrawn_ = false;
   cachedLast_ = 0;
   size_t from = 0;
+  if (targetsReset_.exchange(false)) DropStaticCache();
   if (first && staticCacheOn_) {
     const Vertex* verts = list.vertices().data();
     const int* idx = list.indices().data();

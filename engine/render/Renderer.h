@@ -9,6 +9,7 @@
 //    output is the same on every machine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +112,7 @@ class Renderer {
   int staticW_ = 0, staticH_ = 0;
   std::vector<uint64_t> staticHashes_, lastHashes_, hashes_;
   size_t cachedLast_ = 0;
+  std::atomic<bool> targetsReset_{false};
 };
 
 }  // namespace tb
