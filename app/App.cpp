@@ -4,17 +4,22 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <future>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <future>
 #include <iostream>
 
+#include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/SoundsTool.h"
+#include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
+#include "engine/core/CanvasMath.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -24,6 +29,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/net/Connectivity.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Font.h"
@@ -31,15 +37,19 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/skeleton/SkeletonJson.h"
+#include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
-#include "engine/ui/CanvasMath.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/foundation/GameClips.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "game/services/ServicesConfig.h"
+#include "game/ui/UiFind.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -59,9 +69,69 @@ void ReleaseFreeMemory() {
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
+// What a run keeps from frame to frame.
+struct PlayRun {
+  Options o;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<AudioDevice> audio;
+  std::shared_ptr<ScriptedInput> script;
+  std::unique_ptr<Renderer> renderer;
+  UiDrawListSink uiSink;
+  int64_t shotFrame = -1;
+  bool shotTaken = false;
+  bool scriptEnded = false;
+  bool audioPending = false;
+  uint64_t last = 0;
+  int exitCode = 0;
+  FrameStats stats;     // --stats
+  double submitMs = 0;  // this frame's submits
+  uint64_t frameStart = 0;
+
+  void DrawFrame();
+  bool Frame();  // false once the run is over
+  int Finish();  // tears the run down; its exit status
+};
+// The advertising, analytics and consent services read their switches and settings before the first scene.
+bool SetUpServices(const Options& o, const std::string& dataDir) {
+  ServicesRun::Reset();
+  ServicesRun& run = ServicesRun::Get();
+  run.adsFill = o.adsFill;
+  run.adsAuto = o.adsAuto;
+  run.offline = o.offline;
+  run.remoteConfigUrl = o.remoteConfigUrl;
+  run.analyticsUrl = o.analyticsUrl;
+  run.geoIpUrl = o.geoipUrl;
+  run.dataDir = dataDir;
+  // A battle played by the program itself takes every offer at once, unless advertisements were asked for.
+  run.marketing = (o.autoplay || !o.taps.empty()) && !o.adsFill && !o.adsAuto;
+  if (o.offline) SetNetworkAvailableOverride(false);
+  std::string error;
+  if (!LoadServicesSettings(AssetsDir(), o.adsConfig, error)) {
+    std::cerr << "towerbreaker: " << error << "\n";
+    spdlog::error("{}", error);
+    return false;
+  }
+  return true;
+}
+
 int Play(const Options& o) {
+  // The clips render on worker threads while the content loads and the platform opens.
+  StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for that rendering: a worker still
+  // writing while the program's statics are torn down crashed refused starts (status 139).
+  struct ClipsDone {
+    ~ClipsDone() { (void)GameClips(); }
+  } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
+  // One game per data folder: a second one would save its record over the first one's.
+  const std::unique_ptr<DataDirLock> folderLock = DataDirLock::Acquire(dataDir);
+  if (folderLock->status() == DataDirLock::Status::Busy) {
+    spdlog::error("{}; not starting", folderLock->error());
+    std::cerr << "towerbreaker: " << folderLock->error() << "; not starting\n";
+    return 1;
+  }
+  if (!folderLock->held()) spdlog::warn("{}", folderLock->error());
   if (!o.trace.empty() && !Trace::Open(o.trace)) return 1;
   AddLogHook([](spdlog::level::level_enum level, std::string_view text) {
     Trace::Event("log",
@@ -90,11 +160,23 @@ int Play(const Options& o) {
     std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
     return 2;
   }
+  if (!LoadUiContent(AssetsDir(), contentErrors)) {
+    for (const std::string& e : contentErrors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
+    return 2;
+  }
+
+  if (!SetUpServices(o, dataDir)) return 2;
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    launch.active = true;
+    // These start a battle at once; --autoplay alone does too unless a script leads the run
+    // through the screens, and in every case plays each battle the run reaches.
+    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || o.script.empty();
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -109,7 +191,11 @@ int Play(const Options& o) {
       std::vector<std::string> errors;
       std::optional<std::string> text = ContentLoader::ReadText(o.levelFile, errors);
       std::optional<ChallengeLevelScriptable> level;
-      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, kGameLevelLimits, errors);
+      // Checked like the shipped levels: weapon and skin ids must name loaded ones.
+      LevelLimits limits = kGameLevelLimits;
+      limits.weaponCount = static_cast<int>(Content().weapons.allWeapons.size());
+      limits.bodySkinCount = static_cast<int>(Content().bodyData.skinDatas.size());
+      if (text) level = ContentLoader::ParseLevel(*text, o.levelFile, limits, errors);
       if (!level) {
         for (const std::string& e : errors) std::cerr << "--level-file: " << e << "\n";
         return 2;
@@ -118,7 +204,7 @@ int Play(const Options& o) {
     }
     launch.taps = o.taps;
     launch.autoplay = o.autoplay;
-    launch.quitAfterOutcome = o.headless && !o.frames;
+    launch.quitAfterOutcome = launch.active && o.headless && !o.frames;
   }
 
   RegisterGameScenes();
@@ -154,17 +240,32 @@ int Play(const Options& o) {
     return 1;
   }
   Application::SetScreenSize(platform->width(), platform->height());
-  Screen::SetSize(platform->width(), platform->height());
+  Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
                o.headless ? "headless" : platform->videoDriver(), platform->width(), platform->height(), dataDir);
+
+  // Everything the frames use lives in `run`, on the heap: in a browser the frames come after
+  // this function's stack is gone.
+  auto run = std::make_shared<PlayRun>();
+  run->o = o;
+  run->platform = std::move(platform);
+  run->script = std::move(script);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
   // A window run opens it after the first frame: the driver's probing must not delay the window.
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
-  AudioDevice audio(audioOptions);
-  bool audioPending = !o.headless;
-  Engine::hooks().pause = [&audio](bool paused) { audio.SetPaused(paused); };
+  run->audio = std::make_unique<AudioDevice>(audioOptions);
+  AudioDevice* audio = run->audio.get();
+  if (!o.audioOut.empty() && !audio->RecordTo(o.audioOut)) {
+    std::cerr << "--audio-out: cannot write " << o.audioOut << "\n";
+    return 1;
+  }
+  AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
+    Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
+  });
+  run->audioPending = !o.headless;
+  Engine::hooks().pause = [audio](bool paused) { audio->SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
   if (!o.headless) Haptics::Open();
 
@@ -174,127 +275,140 @@ int Play(const Options& o) {
     const Vec2 c = ScreenToCanvasExpand(p, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     Trace::Event("press", {{"button", button}, {"x", p.x}, {"y", p.y}, {"canvasX", c.x}, {"canvasY", c.y}});
   });
-  bool scriptEnded = false;
-  if (script) {
-    script->SetWorldToScreen([](Vec2 world) {
+  if (run->script) {
+    run->script->SetWorldToScreen([](Vec2 world) {
       Scene* s = SceneManager::active();
       if (!s) return world;
       const Vec3 p = s->Service<RenderWorld>().camera.WorldToScreenPoint({world.x, world.y, 0});
       return Vec2{p.x, p.y};
     });
-    script->SetOnFinished([&scriptEnded] { scriptEnded = true; });
-    Input::AddSource(script);
+    PlayRun* r = run.get();
+    run->script->SetOnFinished([r] { r->scriptEnded = true; });
+    run->script->SetNodeFinder(FindTappableNode);
+    run->script->SetSceneName([] {
+      Scene* s = SceneManager::active();
+      return s && SceneManager::pendingLoad().empty() ? s->name() : std::string();
+    });
+    run->script->SetOnFailed([](const std::string& why) {
+      std::cerr << "--script: " << why << "\n";
+      Application::Quit(1);
+    });
+    Input::AddSource(run->script);
   }
   Engine::hooks().beginFrame = [] {
     Input::BeginFrame();
     UiEvents::Process();
   };
 
-  auto renderer = Renderer::Wrap(platform->renderer());
-  UiDrawListSink uiSink;
-  const int64_t shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
-  bool shotTaken = false;
-  FrameStats stats;
-  double submitMs = 0;
-  auto drawFrame = [&]() {
-    Scene* s = SceneManager::active();
-    RenderWorld* world = s ? &s->Service<RenderWorld>() : nullptr;
-    if (world) world->Prepare(*s, *renderer);
-    uint64_t t0 = SDL_GetPerformanceCounter();
-    if (world)
-      world->Present(*renderer);
-    else
-      renderer->Clear();
-    submitMs += Millis(t0, SDL_GetPerformanceCounter());
-    uiSink.Reset();
-    DrawUi(uiSink);
-    t0 = SDL_GetPerformanceCounter();
-    renderer->Submit(uiSink.list);
-    if (o.stats) stats.Draw(*renderer);
-    submitMs += Millis(t0, SDL_GetPerformanceCounter());
-  };
-  Engine::hooks().render = [&]() {
-    const bool shotDue = !o.screenshot.empty() && !shotTaken && Time::frameCount() == shotFrame;
+  run->renderer = Renderer::Wrap(run->platform->renderer());
+  run->shotFrame = o.screenshotFrame.value_or(o.frames.value_or(-1));
+  Engine::hooks().render = [r = run.get()]() {
+    const bool shotDue = !r->o.screenshot.empty() && !r->shotTaken && Time::frameCount() == r->shotFrame;
     // Software rasterising costs tens of ms; headless runs draw only the frames they keep.
-    if (o.headless && !shotDue) return;
-    drawFrame();
+    if (r->o.headless && !shotDue) return;
+    r->DrawFrame();
     if (shotDue) {
-      shotTaken = true;
-      if (renderer->Screenshot(o.screenshot))
-        spdlog::info("screenshot of frame {} written to {}", shotFrame, o.screenshot);
+      r->shotTaken = true;
+      if (r->renderer->Screenshot(r->o.screenshot))
+        spdlog::info("screenshot of frame {} written to {}", r->shotFrame, r->o.screenshot);
       else
-        spdlog::error("cannot write the screenshot {}", o.screenshot);
+        spdlog::error("cannot write the screenshot {}", r->o.screenshot);
     }
   };
 
   SceneManager::LoadSceneNow(first);
 
-  int exitCode = 0;
-  bool open = true;
-  uint64_t last = SDL_GetPerformanceCounter();
-  uint64_t frameStart = last;
-  while (open) {
-    float dt = kHeadlessFrame;
-    if (!o.headless) {
-      open = platform->PumpEvents();
-      if (!open) break;
-      const uint64_t now = SDL_GetPerformanceCounter();
-      dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
-      last = now;
-      if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
-      Application::SetScreenSize(platform->width(), platform->height());
-      Screen::SetSize(platform->width(), platform->height());
-    }
-    const uint64_t calls0 = renderer->drawCalls(), tris0 = renderer->triangles();
-    const uint64_t t0 = SDL_GetPerformanceCounter();
-    submitMs = 0;
-    Engine::Frame(dt);
-    audio.Update(dt);
-    const uint64_t t1 = SDL_GetPerformanceCounter();
-    platform->Present();
-    renderer->EndFrame();
-    if (o.stats) {
-      const uint64_t t2 = SDL_GetPerformanceCounter();
-      FrameSample f;
-      f.frameMs = Millis(frameStart, t2);
-      f.gameMs = Millis(t0, t1) - submitMs;
-      f.submitMs = submitMs;
-      f.presentMs = Millis(t1, t2);
-      f.drawCalls = renderer->drawCalls() - calls0;
-      f.triangles = renderer->triangles() - tris0;
-      stats.Add(f);
-      frameStart = t2;
-    }
-    if (sceneLoaded) {
-      // The last scene's objects are gone, and its glyphs with its sizes: hand the freed pages
-      // back so the size stays flat from level to level.
-      sceneLoaded = false;
-      Font::ReleaseAtlases();
-      ReleaseFreeMemory();
-    }
+  run->last = run->frameStart = SDL_GetPerformanceCounter();
+  return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
+}
 
-    if (auto q = Application::quitRequested()) {
-      exitCode = *q;
-      break;
-    }
-    if (o.frames && Time::frameCount() >= *o.frames) break;
-    if (audioPending) {
-      audioPending = false;
-      audio.OpenDevice();
-    }
-    if (script && scriptEnded && !o.frames) break;  // a scripted run ends with its script
-    if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
-      spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
-      std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
-                << " s of game time (10 minutes); stopped with status 1\n";
-      exitCode = 1;
-      break;
-    }
+void PlayRun::DrawFrame() {
+  // A full-strength fade hides everything: the frame is its colour (the run's first frame is one).
+  if (Color cover; UiOpaqueCover(cover)) {
+    renderer->SetClearColor(cover);
+    renderer->Clear();
+    return;
+  }
+  Scene* s = SceneManager::active();
+  RenderWorld* world = s ? &s->Service<RenderWorld>() : nullptr;
+  if (world) world->Prepare(*s, *renderer);
+  uint64_t t0 = SDL_GetPerformanceCounter();
+  if (world)
+    world->Present(*renderer);
+  else
+    renderer->Clear();
+  submitMs += Millis(t0, SDL_GetPerformanceCounter());
+  uiSink.Reset();
+  DrawUi(uiSink);
+  t0 = SDL_GetPerformanceCounter();
+  renderer->Submit(uiSink.list);
+  if (o.stats) stats.Draw(*renderer);
+  submitMs += Millis(t0, SDL_GetPerformanceCounter());
+}
+
+bool PlayRun::Frame() {
+  float dt = kHeadlessFrame;
+  if (!o.headless) {
+    if (!platform->PumpEvents()) return false;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    last = now;
+    if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
+    Application::SetScreenSize(platform->width(), platform->height());
+    Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
+  }
+  const uint64_t calls0 = renderer->drawCalls(), tris0 = renderer->triangles();
+  const uint64_t t0 = SDL_GetPerformanceCounter();
+  submitMs = 0;
+  Engine::Frame(dt);
+  audio->Update(dt);
+  const uint64_t t1 = SDL_GetPerformanceCounter();
+  platform->Present();
+  renderer->EndFrame();
+  if (o.stats) {
+    const uint64_t t2 = SDL_GetPerformanceCounter();
+    FrameSample f;
+    f.frameMs = Millis(frameStart, t2);
+    f.gameMs = Millis(t0, t1) - submitMs;
+    f.submitMs = submitMs;
+    f.presentMs = Millis(t1, t2);
+    f.drawCalls = renderer->drawCalls() - calls0;
+    f.triangles = renderer->triangles() - tris0;
+    stats.Add(f);
+    frameStart = t2;
+  }
+  if (sceneLoaded) {
+    // The last scene's objects are gone, and its glyphs with its sizes: hand the freed pages
+    // back so the size stays flat from level to level.
+    sceneLoaded = false;
+    Font::ReleaseAtlases();
+    ReleaseFreeMemory();
   }
 
+  if (auto q = Application::quitRequested()) {
+    exitCode = *q;
+    return false;
+  }
+  if (o.frames && Time::frameCount() >= *o.frames) return false;
+  if (audioPending) {
+    audioPending = false;
+    audio->OpenDevice();
+  }
+  if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
+  if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
+    spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
+    std::cerr << "towerbreaker: the headless run did not end by itself within " << kHeadlessLimitSeconds
+              << " s of game time (10 minutes); stopped with status 1\n";
+    exitCode = 1;
+    return false;
+  }
+  return true;
+}
+
+int PlayRun::Finish() {
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
-    if (o.headless) drawFrame();
+    if (o.headless) DrawFrame();
     if (renderer->Screenshot(o.screenshot))
       spdlog::info("screenshot of the last frame written to {}", o.screenshot);
     else
@@ -302,16 +416,29 @@ int Play(const Options& o) {
   }
   Engine::Quit();
   SceneManager::Shutdown();
+  // Progress that is not on disk is a failed run, whatever else went right.
+  if (const std::string saveError = SettingsStore::Current().LastSaveError(); !saveError.empty()) {
+    spdlog::error("progress was not saved: {}", saveError);
+    std::cerr << "towerbreaker: progress was not saved: " << saveError << "\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   Engine::hooks() = {};
   PlatformEventHook() = nullptr;
   Input::Reset();
   UiEvents::Reset();
   Haptics::Close();
+  AudioSource::SetPlayObserver(nullptr);
+  if (!audio->FinishRecording()) {
+    std::cerr << "--audio-out: writing " << o.audioOut << " failed\n";
+    if (exitCode == 0) exitCode = 1;
+  }
   renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
   Trace::Close();
   Log().flush();
+  audio.reset();
+  script.reset();
   return exitCode;
 }
 }  // namespace
@@ -322,6 +449,13 @@ int RunApp(int argc, char** argv) {
   const Options& o = *parsed.options;
   if (o.command == "prefs") return RunPrefs(o);
   if (o.command == "levels") return RunLevels(o);
+  if (o.command == "economy") return RunEconomy(o);
+  if (o.command == "ui") {
+    const int code = RunUi(o);
+    SDL_Quit();
+    return code;
+  }
+  if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
   return code;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "game/castle/CastleLayout.h"
 #include "game/content/Assets.h"
 #include "tools/levels/LevelCheck.h"
 #include "tools/levels/LevelPicture.h"
@@ -50,7 +51,15 @@ int Check(const Options& o) {
   for (const std::string& e : report.errors) std::cout << "FAIL " << e << "\n";
   std::cout << fmt::format("{} main levels, {} challenge levels, {} failing\n", report.mainCount, report.challengeCount,
                            report.Failing() + static_cast<int>(report.errors.size()));
-  return report.ok() ? 0 : 1;
+  // The castles are authored content too (a folder of levels alone has none).
+  int castleFaults = 0;
+  const bool hasCastles = std::filesystem::is_directory(std::filesystem::path(dir) / "castles");
+  for (const CastleCheckLine& c : hasCastles ? CheckCastleDir(dir) : std::vector<CastleCheckLine>{}) {
+    if (c.errors.empty()) std::cout << fmt::format("ok   {}: {}\n", c.file, c.summary);
+    for (const std::string& e : c.errors) std::cout << "FAIL " << e << "\n";
+    castleFaults += static_cast<int>(c.errors.size());
+  }
+  return report.ok() && castleFaults == 0 ? 0 : 1;
 }
 
 // The level as a report: parse errors are the reasons it cannot be used.
@@ -90,13 +99,28 @@ int Solve(const Options& o) {
   std::cout << result.Describe();
   if (result.status != SolveStatus::Solved) {
     std::cout << (result.status == SolveStatus::NoWin ? "no winning tap sequence exists\n"
-                                                      : "no answer: the search was stopped at its state cap\n");
+                                                      : "too large: the level is bigger than the solver searches\n");
     return 1;
   }
   std::string taps = "taps:";
   for (const SolutionTap& t : result.line)
     taps += fmt::format(" {}{}", t.wallIndex, t.choice == OfferChoice::Accept ? "+" : "");
   std::cout << taps << "\n";
+  // Played again as a main-game level after its diamond was taken, that cell is blocked.
+  bool hasDiamond = false;
+  for (const ChallengeEnemyData& e : level->allEnemies)
+    hasDiamond = hasDiamond || e.oppositeType == OppositeType::DIAMOND;
+  if (hasDiamond) {
+    GridModelInputs claimed;
+    claimed.diamondAlreadyClaimed = true;
+    auto again = BuildGridModel(*level, claimed, &why);
+    const SolveResult replay = again ? tb::Solve(*again) : SolveResult{};
+    if (!again || replay.status != SolveStatus::Solved)
+      std::cout << "warning: once its diamond is claimed, a replay of this level walls the hero in"
+                << (again ? (replay.status == SolveStatus::NoWin ? " (no winning tap sequence)" : " (no answer)")
+                          : ": " + why)
+                << "\n";
+  }
   return 0;
 }
 

@@ -18,7 +18,8 @@ struct Options {
   std::string script;
   std::string trace;
   std::string screenshot;
-  std::string assets;  // content folder (default: found beside the program)
+  std::string audioOut;  // headless: the mix as a WAV file
+  std::string assets;    // content folder (default: found beside the program)
   std::optional<int64_t> screenshotFrame;
   // Battle: a main-game level (1-based), a level definition file, or a challenge level (1-based),
   // and how it is played.
@@ -29,6 +30,11 @@ struct Options {
   bool autoplay = false;
   bool stats = false;
   bool battle() const { return level || !levelFile.empty() || challenge || !taps.empty() || autoplay; }
+  // Advertising, analytics and consent services.
+  std::optional<float> adsFill;  // every load fills with this chance
+  bool adsAuto = false;          // every advertisement is watched to its end by itself
+  bool offline = false;
+  std::string adsConfig, remoteConfigUrl, analyticsUrl, geoipUrl;
   int width = 540;
   int height = 960;
 
@@ -37,6 +43,8 @@ struct Options {
   std::string action;             // get|set|list|delete
   std::vector<std::string> args;  // their arguments
   bool prefsText = false;         // prefs set: store the value as text
+  bool soundsList = false;        // sounds: print the clips
+  std::string soundsOut;          // sounds: write the clips into this folder
 };
 
 struct ParseResult {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
 
@@ -32,9 +33,17 @@ bool ParseInt(const std::string& s, int64_t& out) {
 int RunPrefs(const Options& o) {
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir, spdlog::level::warn);  // keep the tool's output clean
-  const bool existed = std::filesystem::exists(std::filesystem::path(dataDir) / "settings.db");
+  // Changes need the folder to themselves; reading works beside a running game.
+  std::unique_ptr<DataDirLock> lock;
+  if (o.action == "set" || o.action == "delete") {
+    lock = DataDirLock::Acquire(dataDir);
+    if (lock->status() == DataDirLock::Status::Busy) {
+      std::cerr << "prefs: " << lock->error() << "; quit it first, nothing was changed\n";
+      return 1;
+    }
+  }
   auto store = SettingsStore::Open(dataDir);
-  if (existed && !store->IsPersistent()) {
+  if (!store->IsPersistent()) {
     std::cerr << "prefs: " << store->Location() << " cannot be used (" << store->OpenError()
               << "); it was left untouched\n";
     return 1;
@@ -63,10 +72,6 @@ int RunPrefs(const Options& o) {
       std::cout << "\n";
     }
     return 0;
-  }
-  if (!store->IsPersistent()) {
-    std::cerr << "prefs: cannot open a settings store in " << dataDir << "\n";
-    return 1;
   }
   if (o.action == "set") {
     int64_t i = 0;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/audio/Limiter.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/MusicGen.h"
 #include "engine/audio/SoundCatalogue.h"
@@ -39,5 +40,19 @@ void BM_Mix512Frames8Voices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Mix512Frames8Voices);
+
+// The master limiter alone on one device buffer of a loud mix (its share of the mixing cost).
+void BM_Limiter512Frames(benchmark::State& state) {
+  tb::Limiter limiter(44100);
+  std::vector<float> buffer(512);
+  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = (i % 64 < 32) ? 1.5f : -1.5f;
+  std::vector<float> work(512);
+  for (auto _ : state) {
+    work = buffer;
+    limiter.Process(work.data(), 512);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+BENCHMARK(BM_Limiter512Frames);
 
 }  // namespace

@@ -45,6 +45,7 @@ bool AudioDevice::OpenDevice() {
 
 AudioDevice::~AudioDevice() {
   Close();
+  FinishRecording();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -64,7 +65,31 @@ void AudioDevice::Update(float unscaledDeltaTime) {
   pendingFrames_ += static_cast<double>(unscaledDeltaTime) * mixer_->sampleRate();
   const int whole = static_cast<int>(pendingFrames_);
   pendingFrames_ -= whole;
-  mixer_->Advance(whole);
+  if (!recorder_.isOpen()) {
+    mixer_->Advance(whole);
+    return;
+  }
+  buffer_.resize(static_cast<size_t>(whole));
+  mixer_->Mix(buffer_.data(), whole);
+  recorder_.WriteMono(buffer_.data(), buffer_.size());
+}
+
+bool AudioDevice::RecordTo(const std::string& path) {
+  if (device_) {
+    spdlog::error("audio: a device is open; the mix is not recorded to {}", path);
+    return false;
+  }
+  return recorder_.Open(path, mixer_->sampleRate(), 2);
+}
+
+bool AudioDevice::FinishRecording() {
+  if (!recorder_.isOpen()) return true;
+  const uint64_t frames = recorder_.framesWritten();
+  const std::string path = recorder_.path();
+  const bool ok = recorder_.Close();
+  if (ok)
+    spdlog::info("audio: {:.2f} s of the mix written to {}", static_cast<double>(frames) / mixer_->sampleRate(), path);
+  return ok;
 }
 
 void AudioDevice::Callback(void* user, unsigned char* stream, int len) {

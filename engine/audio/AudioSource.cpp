@@ -5,6 +5,14 @@
 #include "engine/audio/AudioDevice.h"
 
 namespace tb {
+namespace {
+AudioSource::PlayObserver& Observer() {
+  static AudioSource::PlayObserver observer;
+  return observer;
+}
+}  // namespace
+
+void AudioSource::SetPlayObserver(PlayObserver observer) { Observer() = std::move(observer); }
 
 AudioSource::AudioSource(const AudioSource& o)
     : Component(o), clip(o.clip), volume(o.volume), mute(o.mute), loop(o.loop), playOnAwake(o.playOnAwake) {}
@@ -34,6 +42,7 @@ void AudioSource::Play() {
   mixer_ = mixer;
   applied_ = Params();
   voice_ = mixer->Play(clip, applied_, voice_);
+  if (Observer()) Observer()(*this, *clip);
 }
 
 void AudioSource::Stop() {

@@ -6,6 +6,7 @@
 // silence music. Disabling or destroying the source stops its sound.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -36,6 +37,10 @@ class AudioSource : public Component {
   bool isPlaying() const;
   /// Pushes volume, mute and loop to the playing voice now.
   void Apply();
+
+  /// Called on the game thread each time a source starts a clip (the run's trace lists them).
+  using PlayObserver = std::function<void(const AudioSource& source, const AudioClip& clip)>;
+  static void SetPlayObserver(PlayObserver observer);
 
   void OnEnable() override;
   void OnDisable() override;

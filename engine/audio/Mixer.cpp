@@ -12,7 +12,9 @@ constexpr float kGainGlide = 1.0f / 256.0f;
 }  // namespace
 
 Mixer::Mixer(int voiceCount, int sampleRate)
-    : voices_(static_cast<size_t>(std::max(1, voiceCount))), sampleRate_(sampleRate) {}
+    : voices_(static_cast<size_t>(std::max(1, voiceCount))),
+      sampleRate_(sampleRate),
+      limiter_(sampleRate, kMasterCeiling) {}
 
 float Mixer::TargetGain(const VoiceParams& p) { return p.mute ? 0.0f : std::max(0.0f, p.volume); }
 
@@ -25,15 +27,19 @@ Mixer::Voice* Mixer::Find(VoiceId id) {
 const Mixer::Voice* Mixer::Find(VoiceId id) const { return const_cast<Mixer*>(this)->Find(id); }
 
 VoiceId Mixer::Play(ClipRef clip, VoiceParams params, VoiceId reuse) {
-  ClipRef old;  // released after the lock
+  std::vector<ClipRef> released;  // freed after the lock
   VoiceId id;
   {
     std::lock_guard lock(mutex_);
     Voice* v = Find(reuse);
     if (!v) {
-      auto freeIt = std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active; });
+      // A voice that is silent, tail and all; else one whose tail still fades; else the oldest one-shot
+      // (or the oldest loop when all loop).
+      auto freeIt =
+          std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active && !x.fading(); });
+      if (freeIt == voices_.end())
+        freeIt = std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return !x.active; });
       if (freeIt == voices_.end()) {
-        // Every voice busy: cut the oldest one-shot, or the oldest loop when all loop.
         auto older = [](const Voice& a, const Voice& b) {
           if (a.loop != b.loop) return !a.loop;
           return a.started < b.started;
@@ -43,11 +49,13 @@ VoiceId Mixer::Play(ClipRef clip, VoiceParams params, VoiceId reuse) {
       }
       v = &*freeIt;
     }
+    CutToTail(*v, released);
     ++v->generation;
-    old = std::exchange(v->clip, std::move(clip));
+    released.push_back(std::exchange(v->clip, std::move(clip)));
     v->pos = 0;
     v->target = TargetGain(params);
-    v->gain = v->target;
+    v->gain = 0.0f;
+    v->glide = std::max(v->target / kStartFadeFrames, 1e-6f);
     v->loop = params.loop;
     v->active = v->clip && !v->clip->empty();
     v->started = ++serial_;
@@ -56,21 +64,32 @@ VoiceId Mixer::Play(ClipRef clip, VoiceParams params, VoiceId reuse) {
   return id;
 }
 
+void Mixer::CutToTail(Voice& v, std::vector<ClipRef>& released) {
+  if (!v.active || !v.clip || v.gain <= 0.0f) return;
+  Tail* slot = &v.tails[0];
+  for (Tail& t : v.tails)
+    if (!t.active || (slot->active && t.gain < slot->gain)) slot = &t;
+  if (slot->clip) released.push_back(std::move(slot->clip));
+  *slot = Tail{v.clip, v.pos, v.gain, v.gain / kCutFadeFrames, v.loop, true};
+}
+
 void Mixer::Stop(VoiceId id) {
-  ClipRef old;
+  std::vector<ClipRef> released;
   std::lock_guard lock(mutex_);
   if (Voice* v = Find(id)) {
+    CutToTail(*v, released);
     v->active = false;
-    old = std::move(v->clip);
+    released.push_back(std::move(v->clip));
   }
 }
 
 void Mixer::StopAll() {
-  std::vector<ClipRef> old;
+  std::vector<ClipRef> released;
   std::lock_guard lock(mutex_);
   for (Voice& v : voices_) {
+    CutToTail(v, released);
     v.active = false;
-    if (v.clip) old.push_back(std::move(v.clip));
+    if (v.clip) released.push_back(std::move(v.clip));
   }
 }
 
@@ -84,6 +103,7 @@ void Mixer::Set(VoiceId id, VoiceParams params) {
   std::lock_guard lock(mutex_);
   if (Voice* v = Find(id)) {
     v->target = TargetGain(params);
+    v->glide = kGainGlide;
     v->loop = params.loop;
   }
 }
@@ -114,7 +134,9 @@ void Mixer::Mix(float* out, int frames) {
   std::fill(out, out + frames, 0.0f);
   std::lock_guard lock(mutex_);
   Step(frames, out);
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i] * master_, -1.0f, 1.0f);
+  if (master_ != 1.0f)
+    for (int i = 0; i < frames; ++i) out[i] *= master_;
+  limiter_.Process(out, frames);
 }
 
 void Mixer::Advance(int frames) {
@@ -123,43 +145,81 @@ void Mixer::Advance(int frames) {
   Step(frames, nullptr);
 }
 
-// Runs every active voice for `frames`; adds into `out` when given. The clip stays referenced when a voice
+// Runs every voice and tail for `frames`; adds into `out` when given. Clips stay referenced when a voice
 // ends so that no memory is freed on the audio thread.
 void Mixer::Step(int frames, float* out) {
   for (Voice& v : voices_) {
-    if (!v.active) continue;
-    const std::vector<float>& s = v.clip->samples;
-    const size_t n = s.size();
-    int i = 0;
-    while (i < frames) {
-      if (v.pos >= n) {
-        if (!v.loop) {
-          v.active = false;
-          break;
-        }
-        v.pos = 0;
-      }
-      const int run = static_cast<int>(std::min<size_t>(n - v.pos, static_cast<size_t>(frames - i)));
-      if (out) {
-        const float* src = s.data() + v.pos;
-        float* dst = out + i;
-        int j = 0;
-        // Glide while the gain moves, then a plain multiply-add.
-        for (; j < run && v.gain != v.target; ++j) {
-          const float d = v.target - v.gain;
-          v.gain = std::abs(d) <= kGainGlide ? v.target : v.gain + (d > 0 ? kGainGlide : -kGainGlide);
-          dst[j] += src[j] * v.gain;
-        }
-        const float g = v.gain;
-        if (g != 0.0f)
-          for (; j < run; ++j) dst[j] += src[j] * g;
-      } else {
-        v.gain = v.target;
-      }
-      v.pos += static_cast<size_t>(run);
-      i += run;
-    }
+    for (Tail& t : v.tails)
+      if (t.active) RenderTail(t, out, frames);
+    if (v.active) RenderVoice(v, out, frames);
   }
+}
+
+namespace {
+// Gain of the one-shot end fade at `pos` of a clip of `n` frames (1 before the last kEndFadeFrames).
+inline float EndFade(size_t pos, size_t n) {
+  const size_t left = n - pos;
+  return left >= static_cast<size_t>(kEndFadeFrames) ? 1.0f
+                                                     : static_cast<float>(left) / static_cast<float>(kEndFadeFrames);
+}
+}  // namespace
+
+void Mixer::RenderVoice(Voice& v, float* out, int frames) {
+  const std::vector<float>& s = v.clip->samples;
+  const size_t n = s.size();
+  const size_t fadeFrom = v.loop || n < static_cast<size_t>(kEndFadeFrames) ? (v.loop ? n : 0) : n - kEndFadeFrames;
+  int i = 0;
+  while (i < frames) {
+    if (v.pos >= n) {
+      if (!v.loop) {
+        v.active = false;
+        return;
+      }
+      v.pos = 0;
+    }
+    const int run = static_cast<int>(std::min<size_t>(n - v.pos, static_cast<size_t>(frames - i)));
+    if (!out) {
+      v.gain = v.target;
+    } else {
+      const float* src = s.data() + v.pos;
+      float* dst = out + i;
+      int j = 0;
+      // Glide while the gain moves, then a plain multiply-add up to the end fade.
+      for (; j < run && v.gain != v.target; ++j) {
+        const float d = v.target - v.gain;
+        v.gain = std::abs(d) <= v.glide ? v.target : v.gain + (d > 0 ? v.glide : -v.glide);
+        dst[j] += src[j] * v.gain * (v.loop ? 1.0f : EndFade(v.pos + j, n));
+      }
+      const float g = v.gain;
+      if (g != 0.0f) {
+        const int plainEnd = static_cast<int>(std::clamp<size_t>(fadeFrom > v.pos ? fadeFrom - v.pos : 0, j, run));
+        for (; j < plainEnd; ++j) dst[j] += src[j] * g;
+        for (; j < run; ++j) dst[j] += src[j] * g * EndFade(v.pos + j, n);
+      }
+    }
+    v.pos += static_cast<size_t>(run);
+    i += run;
+  }
+}
+
+void Mixer::RenderTail(Tail& t, float* out, int frames) {
+  if (!out) {
+    t.active = false;
+    return;
+  }
+  const std::vector<float>& s = t.clip->samples;
+  const size_t n = s.size();
+  for (int i = 0; i < frames; ++i) {
+    if (t.pos >= n) {
+      if (!t.loop) break;
+      t.pos = 0;
+    }
+    t.gain -= t.step;
+    if (t.gain <= 0.0f) break;
+    out[i] += s[t.pos] * t.gain * (t.loop ? 1.0f : EndFade(t.pos, n));
+    ++t.pos;
+  }
+  if (t.gain <= 0.0f || (!t.loop && t.pos >= n)) t.active = false;
 }
 
 }  // namespace tb

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <future>
+#include <limits>
 
 #include "engine/audio/MusicGen.h"
 
@@ -125,7 +127,7 @@ std::vector<SoundRecipe> MakeRecipes() {
   // --- blows on the giant boss: lower and longer ---
   r.push_back({"bossHit1",
                {{SynthParams{.wave = W::Noise, .baseFreq = 120, .slide = -1, .sustain = 0.05f, .punch = 0.7f,
-                             .decay = 0.3f, .lowPass = 1800, .resonance = 0.4f, .volume = 0.8f, .seed = 31}},
+                             .decay = 0.3f, .lowPass = 1000, .resonance = 0.2f, .volume = 0.8f, .seed = 31}},
                 {SynthParams{.wave = W::Sine, .baseFreq = 90, .slide = -3, .sustain = 0.05f, .punch = 0.6f,
                              .decay = 0.25f, .volume = 0.9f}}},
                0.9f});
@@ -278,6 +280,69 @@ std::vector<SoundRecipe> MakeRecipes() {
 
 }  // namespace
 
+ClipKind KindOfClip(std::string_view n) {
+  // Blows carry the battle; the swing, pickups and the jingles sit a little under them, the interface and
+  // the hero's moves further down, and the music well below every effect.
+  auto starts = [n](std::string_view p) { return n.substr(0, p.size()) == p; };
+  if (n == kThemeClip) return {"music", -25.0f};
+  if (starts("bossHit")) return {"bossBlow", -12.0f};
+  if (starts("hit")) return {"blow", -13.0f};
+  if (starts("girlHit")) return {"girl", -16.0f};
+  if (starts("cheer")) return {"cheer", -17.0f};
+  if (n == "attack") return {"swing", -16.0f};
+  if (n == "win" || n == "lose") return {"jingle", -14.0f};
+  if (n == "weapon" || n == "item" || n == "treasure" || n == "diamond" || n == "key" || n == "change")
+    return {"pickup", -15.0f};
+  if (n == "grab" || n == "fall") return {"move", -18.0f};
+  if (n == "click" || n == "popup" || n == "close" || n == "spin" || n == "reward" || n == "collect")
+    return {"interface", -17.0f};
+  return {"other", -17.0f};
+}
+
+namespace {
+float ToDb(double meanSquare) {
+  return meanSquare > 0.0 ? static_cast<float>(10.0 * std::log10(meanSquare)) : -std::numeric_limits<float>::infinity();
+}
+}  // namespace
+
+float LoudestWindowDb(const AudioClip& clip, float window, float* at) {
+  const std::vector<float>& s = clip.samples;
+  if (at) *at = 0.0f;
+  if (s.empty()) return -std::numeric_limits<float>::infinity();
+  const size_t w = std::clamp<size_t>(static_cast<size_t>(std::lround(window * clip.sampleRate)), 1, s.size());
+  double sum = 0.0;
+  for (size_t i = 0; i < w; ++i) sum += static_cast<double>(s[i]) * s[i];
+  double best = sum;
+  size_t bestEnd = w;
+  for (size_t i = w; i < s.size(); ++i) {
+    sum += static_cast<double>(s[i]) * s[i] - static_cast<double>(s[i - w]) * s[i - w];
+    if (sum > best) best = sum, bestEnd = i + 1;
+  }
+  if (at) *at = static_cast<float>(bestEnd - w) / static_cast<float>(clip.sampleRate);
+  return ToDb(best / static_cast<double>(w));
+}
+
+float RmsDb(const AudioClip& clip) {
+  if (clip.samples.empty()) return -std::numeric_limits<float>::infinity();
+  double sum = 0.0;
+  for (float x : clip.samples) sum += static_cast<double>(x) * x;
+  return ToDb(sum / static_cast<double>(clip.samples.size()));
+}
+
+void MatchLoudness(AudioClip& clip, const ClipKind& kind) {
+  const float now = kind.name == "music" ? RmsDb(clip) : LoudestWindowDb(clip);
+  const float peak = clip.Peak();
+  if (!std::isfinite(now) || peak <= 0.0f) return;
+  const float gain = std::min(std::pow(10.0f, (kind.loudnessDb - now) / 20.0f), kClipPeakCap / peak);
+  for (float& x : clip.samples) x *= gain;
+}
+
+AudioClip RenderRecipe(const SoundRecipe& recipe, int sampleRate) {
+  AudioClip clip = SynthesizeLayers(recipe.layers, recipe.name, recipe.peak, sampleRate);
+  MatchLoudness(clip, KindOfClip(recipe.name));
+  return clip;
+}
+
 const std::vector<SoundRecipe>& DefaultSoundRecipes() {
   static const std::vector<SoundRecipe> recipes = MakeRecipes();
   return recipes;
@@ -319,8 +384,11 @@ ClipBank ClipBank::BuildDefault(int sampleRate) {
   // Clips are independent, so they render on a few threads, longest first, each worker taking the next
   // clip when done: start-up waits for about the music alone.
   const std::vector<SoundRecipe>& recipes = DefaultSoundRecipes();
-  auto music =
-      std::async(std::launch::async, [sampleRate] { return GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate); });
+  auto music = std::async(std::launch::async, [sampleRate] {
+    AudioClip loop = GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate);
+    MatchLoudness(loop, KindOfClip(kThemeClip));
+    return loop;
+  });
   std::vector<size_t> order(recipes.size());
   std::vector<size_t> cost(recipes.size(), 0);
   for (size_t i = 0; i < recipes.size(); ++i) {
@@ -333,7 +401,7 @@ ClipBank ClipBank::BuildDefault(int sampleRate) {
   auto work = [&] {
     for (size_t k; (k = next.fetch_add(1)) < order.size();) {
       const SoundRecipe& r = recipes[order[k]];
-      effects[order[k]] = SynthesizeLayers(r.layers, r.name, r.peak, sampleRate);
+      effects[order[k]] = RenderRecipe(r, sampleRate);
     }
   };
   auto helper = std::async(std::launch::async, work);

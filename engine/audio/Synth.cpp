@@ -213,6 +213,11 @@ AudioClip Synthesize(const SynthParams& p, std::string name, int sampleRate) {
     clip.samples[i] = v * env;
   }
   clip.samples.resize(end);
+  if (end < total) {
+    // Cut short where the slide reached minFreq: ease out over 2 ms rather than stop on a step.
+    const size_t fade = std::min(end, static_cast<size_t>(sampleRate / 500));
+    for (size_t i = 0; i < fade; ++i) clip.samples[end - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+  }
   // A sudden start clicks on small speakers; a 1 ms fade-in is too short to soften the attack.
   const size_t fade = std::min(clip.samples.size(), static_cast<size_t>(sampleRate / 1000));
   if (attackN < fade)

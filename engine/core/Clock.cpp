@@ -85,13 +85,21 @@ DateTime Clock::ToCivil(int64_t s) {
 }
 
 std::optional<int64_t> Clock::Parse(const std::string& text) {
-  DateTime dt;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &dt.year, &dt.month, &dt.day, &dt.hour,
-                  &dt.minute, &dt.second, &tail) != 6)
-    return std::nullopt;
-  if (dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || dt.hour < 0 || dt.hour > 23 ||
-      dt.minute < 0 || dt.minute > 59 || dt.second < 0 || dt.second > 59)
+  // Exactly "YYYY-MM-DD HH:MM:SS": no padding, no signs, no short fields.
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != sizeof kShape - 1) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto num = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  DateTime dt{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
+  if (dt.year < 1970 || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || dt.hour > 23 || dt.minute > 59 ||
+      dt.second > 59)
     return std::nullopt;
   const int64_t s = FromCivil(dt);
   if (ToCivil(s) != dt) return std::nullopt;  // e.g. 2023-02-30
@@ -101,8 +109,8 @@ std::optional<int64_t> Clock::Parse(const std::string& text) {
 std::string Clock::Format(int64_t s) {
   const DateTime dt = ToCivil(s);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour,
-                dt.minute, dt.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
+                dt.second);
   return buf;
 }
 

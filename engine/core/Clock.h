@@ -28,7 +28,7 @@ class Clock {
 
   static int64_t FromCivil(const DateTime& dt);
   static DateTime ToCivil(int64_t localSeconds);
-  /// "YYYY-MM-DD HH:MM:SS" -> local seconds; nullopt when malformed.
+  /// Exactly "YYYY-MM-DD HH:MM:SS" with a year from 1970 to 9999; nothing for anything else.
   static std::optional<int64_t> Parse(const std::string& text);
   static std::string Format(int64_t localSeconds);
 
@@ -36,9 +36,9 @@ class Clock {
   static double SystemLocalSeconds();
   static inline bool isSet_ = false;
   static inline bool useGameTime_ = false;
-  static inline double base_ = 0;         // local seconds at the moment of Set
-  static inline double realAtSet_ = 0;    // steady clock at Set
-  static inline double gameOffset_ = 0;   // game seconds advanced since Set
+  static inline double base_ = 0;        // local seconds at the moment of Set
+  static inline double realAtSet_ = 0;   // steady clock at Set
+  static inline double gameOffset_ = 0;  // game seconds advanced since Set
 };
 
 }  // namespace tb

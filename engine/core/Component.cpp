@@ -1,7 +1,7 @@
 #include "engine/core/Component.h"
 
 #include "engine/core/Node.h"
-#include "engine/routine/Routine.h"
+#include "engine/core/RoutineHooks.h"
 
 namespace tb {
 
@@ -25,6 +25,6 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && node_ && node_->activeInHierarchy();
 }
 
-void Component::StopAllRoutines() { RoutineScheduler::Get().StopOwner(this); }
+void Component::StopAllRoutines() { RoutineHooks::StopOwner(this); }
 
 }  // namespace tb

@@ -4,12 +4,13 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/routine/Routine.h"
+#include "engine/core/RoutineHooks.h"
 
 namespace tb {
 
 namespace {
 float accumulator = 0;
+bool paused = false;                       // the app is in the background: game time stands still
 constexpr int kMaxFixedStepsPerFrame = 8;  // a long stall must not spiral
 }  // namespace
 
@@ -25,15 +26,22 @@ void Engine::ForEachScene(const std::function<void(Scene&)>& fn) {
 }
 
 void Engine::Frame(float unscaledDelta) {
+  auto& h = hooks();
+  if (paused) {
+    // Nothing of the game moves while paused (updates, routines, tweens, delayed calls,
+    // physics, the clock); work of other threads still lands, and the picture stays.
+    MainThreadQueue::Get().Drain();
+    if (h.render) h.render();
+    return;
+  }
   Time::BeginFrame(unscaledDelta);
   Clock::AdvanceGameTime(unscaledDelta);
   MainThreadQueue::Get().Drain();
-  auto& h = hooks();
   if (h.beginFrame) h.beginFrame();
 
   ForEachScene([](Scene& s) { s.RunStarts(); });
   ForEachScene([](Scene& s) { s.RunUpdate(); });
-  RoutineScheduler::Get().ResumeUpdate();
+  RoutineHooks::ResumeUpdate();
   if (h.tweens) h.tweens(Time::deltaTime(), Time::unscaledDeltaTime());
 
   accumulator += Time::deltaTime();
@@ -47,7 +55,7 @@ void Engine::Frame(float unscaledDelta) {
   if (steps == kMaxFixedStepsPerFrame) accumulator = 0;
 
   ForEachScene([](Scene& s) { s.RunLateUpdate(); });
-  RoutineScheduler::Get().ResumeEndOfFrame();
+  RoutineHooks::ResumeEndOfFrame();
   ForEachScene([](Scene& s) { s.RunLateFrame(); });
   ForEachScene([](Scene& s) { s.FlushDestroyed(); });
 
@@ -58,10 +66,13 @@ void Engine::Frame(float unscaledDelta) {
   if (h.render) h.render();
 }
 
-void Engine::Pause(bool paused) {
-  if (hooks().pause) hooks().pause(paused);
-  ForEachScene([paused](Scene& s) { s.BroadcastPause(paused); });
+void Engine::Pause(bool pause) {
+  if (hooks().pause) hooks().pause(pause);
+  ForEachScene([pause](Scene& s) { s.BroadcastPause(pause); });
+  paused = pause;
 }
+
+bool Engine::isPaused() { return paused; }
 
 void Engine::Quit() {
   ForEachScene([](Scene& s) { s.BroadcastQuit(); });
@@ -71,8 +82,9 @@ float Engine::fixedAccumulator() { return accumulator; }
 
 void Engine::Reset() {
   accumulator = 0;
+  paused = false;
   SceneManager::Shutdown();
-  RoutineScheduler::Get().Clear();
+  RoutineHooks::Clear();
   Time::Reset();
 }
 

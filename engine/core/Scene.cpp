@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/routine/Routine.h"
+#include "engine/core/RoutineHooks.h"
 
 namespace tb {
 
@@ -146,7 +146,7 @@ void Scene::TearDown(Node* n) {
     }
   }
   for (auto& c : n->components_) {
-    RoutineScheduler::Get().StopOwner(c.get());
+    RoutineHooks::StopOwner(c.get());
     if (c->awoken_) c->OnDestroy();
     Unregister(c.get());
   }
@@ -167,7 +167,7 @@ void Scene::DestroyComponentNow(Component* c) {
     c->StopAllRoutines();
     c->OnDisable();
   }
-  RoutineScheduler::Get().StopOwner(c);
+  RoutineHooks::StopOwner(c);
   if (c->awoken_) c->OnDestroy();
   Unregister(c);
   auto& list = n->components_;

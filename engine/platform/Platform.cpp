@@ -4,6 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Engine.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace tb {
 
@@ -149,6 +152,16 @@ class WindowPlatform : public Platform {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
   }
+  int pointWidth() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+  }
+  int pointHeight() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+  }
 
   std::function<void(const SDL_Event&)> eventHook;
 
@@ -173,12 +186,25 @@ std::function<void(const SDL_Event&)>& PlatformEventHook() {
   return hook;
 }
 
+#ifndef __EMSCRIPTEN__
+int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish) {
+  while (frame()) {
+  }
+  return finish();
+}
+
+void PlatformDataSaved() {}
+#endif
+
 std::unique_ptr<Platform> Platform::Create(const PlatformConfig& cfg, std::string& error) {
   if (cfg.headless) {
     auto p = std::make_unique<HeadlessPlatform>();
     if (!p->Init(cfg, error)) return nullptr;
     return p;
   }
+#ifdef __EMSCRIPTEN__
+  return CreateWebPlatform(cfg, error);
+#endif
   auto p = std::make_unique<WindowPlatform>();
   p->eventHook = [](const SDL_Event& e) {
     if (PlatformEventHook()) PlatformEventHook()(e);

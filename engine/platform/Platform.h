@@ -14,7 +14,7 @@ namespace tb {
 
 struct PlatformConfig {
   bool headless = false;
-  int width = 540;   // window or surface size in pixels, portrait
+  int width = 540;  // window or surface size in pixels, portrait
   int height = 960;
   std::string title = "Tower Breaker";
 };
@@ -34,6 +34,9 @@ class Platform {
   /// Pixel size of the drawable area.
   virtual int width() const = 0;
   virtual int height() const = 0;
+  /// Size in the coordinates SDL's mouse events use (points); 0 when they are pixels.
+  virtual int pointWidth() const { return 0; }
+  virtual int pointHeight() const { return 0; }
   /// Name of the SDL video driver in use ("x11", "wayland", "offscreen", "headless").
   virtual std::string videoDriver() const = 0;
 };
@@ -45,4 +48,13 @@ union SDL_Event;
 namespace tb {
 /// Every SDL event of a window run passes here first (input feeds from it).
 std::function<void(const SDL_Event&)>& PlatformEventHook();
+
+/// Calls `frame` once per frame until it returns false, then `finish`. On the desktop this loops
+/// and returns finish's status. In a browser the frames come from the page's animation frames and
+/// this never returns, so whatever the frames use must live on the heap, not on the caller's stack.
+int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish);
+
+/// Called after the settings store committed to its file: the browser copies the data folder
+/// to persistent storage then; the desktop has nothing to do.
+void PlatformDataSaved();
 }  // namespace tb

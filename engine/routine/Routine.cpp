@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Component.h"
+#include "engine/core/RoutineHooks.h"
 #include "engine/core/Time.h"
 
 namespace tb {
@@ -83,7 +84,16 @@ bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
 }
 
 RoutineScheduler& RoutineScheduler::Get() {
-  static RoutineScheduler s;
+  static RoutineScheduler& s = [] () -> RoutineScheduler& {
+    static RoutineScheduler made;
+    // The core's frame loop reaches the scheduler through these.
+    RoutineHooks& h = RoutineHooks::Get();
+    h.stopOwner = [](const Component* c) { RoutineScheduler::Get().StopOwner(c); };
+    h.resumeUpdate = [] { RoutineScheduler::Get().ResumeUpdate(); };
+    h.resumeEndOfFrame = [] { RoutineScheduler::Get().ResumeEndOfFrame(); };
+    h.clear = [] { RoutineScheduler::Get().Clear(); };
+    return made;
+  }();
   return s;
 }
 

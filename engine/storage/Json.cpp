@@ -2,11 +2,15 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tb {
 
 Expected<Json> ParseJson(std::string_view text) {
+  // The parser stops at a NUL byte as if the text ended there, silently dropping what follows.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return Expected<Json>::Error("a NUL byte at offset " + std::to_string(nul) + " (no JSON text holds one)");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {  // also out_of_range, e.g. 1e999
@@ -53,9 +57,17 @@ std::vector<std::string> SplitNames(std::string_view list) {
 // The shortest text that reads back as the same float, so 0.1f is written 0.1, not 0.10000000149011612.
 Json FloatToJson(float v) {
   char buf[32];
+#ifdef __EMSCRIPTEN__
+  // The browser toolchain's C++ library has no float to_chars: the fewest digits that read back.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   if (ec != std::errc()) return Json(static_cast<double>(v));
   *end = '\0';
+#endif
   return Json(std::strtod(buf, nullptr));
 }
 

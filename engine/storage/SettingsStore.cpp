@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/platform/Platform.h"
+
 namespace tb {
 namespace {
 
@@ -128,6 +130,12 @@ class Store final : public SettingsStore {
     return v ? *v : fallback;
   }
 
+  std::optional<Value> Get(const std::string& key) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
   void SetInt(const std::string& key, int64_t value) override {
     values_[key] = value;
     dirty_.insert(key);
@@ -149,6 +157,7 @@ class Store final : public SettingsStore {
   bool IsPersistent() const override { return db_ != nullptr; }
   std::string Location() const override { return path_; }
   std::string OpenError() const override { return openError_; }
+  std::string LastSaveError() const override { return saveError_; }
 
  private:
   bool Exec(const char* sql) {
@@ -167,6 +176,7 @@ class Store final : public SettingsStore {
   std::string path_;
   std::string openError_;
   std::string lastError_;
+  std::string saveError_;
   bool warnedUnsaved_ = false;
   ValueMap values_;
   std::set<std::string> dirty_;
@@ -206,24 +216,32 @@ bool Store::WritePending() {
 bool Store::Save() {
   if (!db_) {
     if (openError_.empty()) return true;  // a plain in-memory store has nothing to commit
+    saveError_ = "the settings store is not in use (" + openError_ + ")";
     if (!warnedUnsaved_) {
       spdlog::error("settings store '{}' is not in use ({}): changes are kept in memory only", path_, openError_);
       warnedUnsaved_ = true;
     }
     return false;
   }
-  if (dirty_.empty()) return true;
+  if (dirty_.empty()) {
+    saveError_.clear();
+    return true;
+  }
   if (!Exec("BEGIN IMMEDIATE")) {
+    saveError_ = lastError_;
     spdlog::error("settings store '{}': save failed: {}", path_, lastError_);
     return false;
   }
   if (!WritePending() || !Exec("COMMIT")) {
     std::string error = lastError_;
     Exec("ROLLBACK");
+    saveError_ = error;
     spdlog::error("settings store '{}': save failed: {}", path_, error);
     return false;
   }
   dirty_.clear();
+  saveError_.clear();
+  PlatformDataSaved();
   return true;
 }
 
@@ -253,6 +271,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& dataDir) {
   // Look before touching: a read-only connection never writes the file, creates no journal
   // and leaves a file that is not ours byte for byte as it was.
   ValueMap probed;
+  if (exists && fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
+    spdlog::warn("settings store '{}' is an empty file (0 bytes): starting a new store in it", path.string());
   if (exists) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);

@@ -31,6 +31,12 @@ class SettingsStore {
   virtual bool HasKey(const std::string& key) const = 0;
   virtual int64_t GetInt(const std::string& key, int64_t fallback = 0) const = 0;
   virtual std::string GetString(const std::string& key, const std::string& fallback = "") const = 0;
+  /// The value under key, whichever kind it is; nothing when absent.
+  virtual std::optional<Value> Get(const std::string& key) const {
+    for (auto& [k, v] : All())
+      if (k == key) return v;
+    return std::nullopt;
+  }
   virtual void SetInt(const std::string& key, int64_t value) = 0;
   virtual void SetString(const std::string& key, const std::string& value) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
@@ -44,6 +50,9 @@ class SettingsStore {
   virtual std::string Location() const { return ""; }
   /// Why the file could not be used ("" when it could, or for InMemory()).
   virtual std::string OpenError() const { return ""; }
+  /// Why the most recent Save() failed; "" when it succeeded or none was asked for. A run whose
+  /// last save failed ended with progress that is not on disk.
+  virtual std::string LastSaveError() const { return ""; }
 
   /// The store the running game uses; set by the app at start-up.
   static SettingsStore& Current();

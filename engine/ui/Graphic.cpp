@@ -20,7 +20,16 @@ void Image::Draw(UiDrawSink &sink, const Rect &r, const Mat4 &toCanvas,
                  float alpha) const {
   const Color c = color.WithAlpha(color.a * alpha);
   const bool hasOutline = outlineWidth > 0 && outlineColor.a > 0;
-  if (sprite) {
+  if (shadowColor.a > 0 && (shadowOffset.x != 0 || shadowOffset.y != 0) &&
+      fillMethod == FillMethod::None && !sprite && spriteName.empty()) {
+    const Rect s{r.min + shadowOffset, r.max + shadowOffset};
+    sink.FillRoundedRect(s, cornerRadius,
+                         shadowColor.WithAlpha(shadowColor.a * alpha));
+  }
+  if (!spriteName.empty()) {
+    if (c.a > 0)
+      sink.DrawSprite(spriteName, r, c);
+  } else if (sprite) {
     if (fillMethod == FillMethod::Horizontal) {
       // A filled sprite is the sprite clipped to the filled part.
       const Rect part =
@@ -75,6 +84,7 @@ void Text::Draw(UiDrawSink &sink, const Rect &r, const Mat4 & /*toCanvas*/,
   t.outlineColor = outlineColor.WithAlpha(outlineColor.a * alpha);
   t.shadowOffset = shadowOffset;
   t.shadowColor = shadowColor.WithAlpha(shadowColor.a * alpha);
+  t.fontFace = fontFace;
   sink.DrawText(t);
 }
 

@@ -46,6 +46,11 @@ public:
   int fillOrigin = 0; // see kFillOrigin... and kRadialOrigin...
   bool fillClockwise = true;
   SpriteFn sprite;
+  /// A sprite of the sprite library drawn into the rectangle (icons).
+  std::string spriteName;
+  /// A copy of the shape under it, offset (the raised look of buttons).
+  Vec2 shadowOffset{0, 0};
+  Color shadowColor = Color::Clear();
 
   void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
             float alpha) const override;
@@ -64,6 +69,7 @@ public:
   Color outlineColor = Color::Black();
   Vec2 shadowOffset{0, 0};
   Color shadowColor{0, 0, 0, 0.35f};
+  int fontFace = 2; // see TextDraw::fontFace
 
   // Labels rarely should swallow taps; a label that must, sets this back.
   Text() { raycastTarget = false; }

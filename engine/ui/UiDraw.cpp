@@ -87,6 +87,45 @@ void UiDrawRecorder::DrawText(const TextDraw &t) {
   items.push_back(std::move(it));
 }
 
+bool UiOpaqueCover(Color &colour) {
+  const std::vector<Canvas *> canvases = CollectCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Node *root = (*it)->node();
+    float alpha = 1;
+    for (const CanvasGroup *g : root->GetComponents<CanvasGroup>())
+      if (g->enabled())
+        alpha *= g->alpha;
+    const Rect screen = Rect::FromCenter({0, 0}, (*it)->size());
+    for (size_t i = root->childCount(); i-- > 0;) {
+      Node *n = root->child(i);
+      if (!n->activeInHierarchy() || n->isDestroying())
+        continue;
+      const auto *img = n->GetComponent<Image>();
+      const auto *rt = n->GetComponent<RectTransform>();
+      if (!img || !rt || !img->enabled() || img->sprite ||
+          !img->spriteName.empty() || img->fillMethod != FillMethod::None ||
+          img->cornerRadius > 0)
+        continue;
+      float a = alpha * img->color.a;
+      for (const CanvasGroup *g : n->GetComponents<CanvasGroup>())
+        if (g->enabled())
+          a *= g->alpha;
+      const Rect r = rt->CanvasRect();
+      if (a >= 0.999f && r.min.x <= screen.min.x && r.min.y <= screen.min.y &&
+          r.max.x >= screen.max.x && r.max.y >= screen.max.y) {
+        colour = img->color.WithAlpha(1);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void UiDrawRecorder::DrawSprite(const std::string &name, const Rect &r,
+                                Color tint) {
+  items.push_back({Kind::Sprite, ToCanvas(r), tint, 0, name, {}, {}, order_});
+}
+
 void UiDrawRecorder::PushClip(const Rect &r) {
   items.push_back({Kind::PushClip, r, {}, 0, {}, {}, {}, order_});
 }

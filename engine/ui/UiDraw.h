@@ -17,16 +17,19 @@ class Scene;
 void DrawUi(Scene &scene, UiDrawSink &sink);
 /// Draws the canvases of the kept scene and the active one, sorted together.
 void DrawUi(UiDrawSink &sink);
+/// True when a plain opaque overlay (a screen fade at full strength) covers the
+/// whole screen: nothing under it shows, so a frame is just that colour.
+bool UiOpaqueCover(Color &colour);
 
 class UiDrawRecorder : public UiDrawSink {
 public:
-  enum class Kind { Fill, Stroke, Radial, Text, PushClip, PopClip };
+  enum class Kind { Fill, Stroke, Radial, Text, Sprite, PushClip, PopClip };
   struct Item {
     Kind kind;
     Rect bounds; // canvas units
     Color color;
     float radius = 0;
-    std::string text;          // Text: the runs joined
+    std::string text;          // Text: the runs joined; Sprite: its name
     std::vector<TextRun> runs; // Text
     std::vector<Vec2> polygon; // Radial, canvas units
     int canvasOrder = 0;
@@ -40,6 +43,7 @@ public:
                          float thickness) override;
   void FillRadial(const RadialFillShape &shape, Color c) override;
   void DrawText(const TextDraw &text) override;
+  void DrawSprite(const std::string &name, const Rect &r, Color tint) override;
   void PushClip(const Rect &canvasRect) override;
   void PopClip() override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/Font.h"
+#include "engine/render/VectorSprite.h"
 
 namespace tb {
 
@@ -53,7 +54,7 @@ void UiDrawListSink::FillRadial(const RadialFillShape& shape, Color c) {
 
 void UiDrawListSink::DrawText(const TextDraw& t) {
   if (t.runs.empty() || !Visible(t.rect)) return;
-  Font* font = Font::Get(FontFace::Black);
+  Font* font = Font::Get(static_cast<FontFace>(std::clamp(t.fontFace, 0, 3)));
   if (!font) return;
   // Runs become colour tags so one layout pass keeps them on one line.
   std::string text;
@@ -86,6 +87,19 @@ void UiDrawListSink::DrawText(const TextDraw& t) {
   pos.y = row == 0 ? t.rect.max.y : row == 1 ? pos.y : t.rect.min.y;
   style.maxWidth = t.rect.width();
   list.AddText(*font, text, pos, style);
+}
+
+void UiDrawListSink::DrawSprite(const std::string& name, const Rect& r, Color tint) {
+  if (tint.a <= 0 || !Visible(r)) return;
+  std::shared_ptr<const VectorSprite> sprite = SpriteLibrary::Find(name);
+  if (!sprite) return;
+  const Bounds2D b = sprite->bounds();
+  const Vec2 bs = b.size();
+  if (bs.x <= 0 || bs.y <= 0) return;
+  const float k = std::min(r.width() / bs.x, r.height() / bs.y);
+  const Vec2 from = (b.min + b.max) * 0.5f, to = r.center();
+  const Mat4 fit = Mat4::TRS({to.x - from.x * k, to.y - from.y * k, 0}, {}, {k, k, 1});
+  sprite->Draw(list, fit, tint);
 }
 
 void UiDrawListSink::PushClip(const Rect& canvasRect) {

@@ -21,6 +21,7 @@ class UiDrawListSink : public UiDrawSink {
   void StrokeRoundedRect(const Rect& r, float radius, Color c, float thickness) override;
   void FillRadial(const RadialFillShape& shape, Color c) override;
   void DrawText(const TextDraw& text) override;
+  void DrawSprite(const std::string& name, const Rect& r, Color tint) override;
   void PushClip(const Rect& canvasRect) override;
   void PopClip() override;
 

@@ -41,6 +41,8 @@ struct TextDraw {
   Color outlineColor = Color::Black();
   Vec2 shadowOffset{0, 0}; // canvas units, y up; zero = none
   Color shadowColor{0, 0, 0, 0.35f};
+  /// Font family (the render layer's FontFace order: Bold, ExtraBold, Black, Rounded).
+  int fontFace = 2;
 };
 
 /// Radial (360 degree) fill of a rectangle: the sector from startDeg sweeping
@@ -71,6 +73,9 @@ public:
                                  float thickness) = 0;
   virtual void FillRadial(const RadialFillShape &shape, Color c) = 0;
   virtual void DrawText(const TextDraw &text) = 0;
+  /// A named vector sprite fitted into r (aspect kept, centred), tinted.
+  virtual void DrawSprite(const std::string & /*name*/, const Rect & /*r*/,
+                          Color /*tint*/) {}
   /// Clip in canvas units; the sink cuts it to the enclosing clip.
   virtual void PushClip(const Rect &canvasRect) = 0;
   virtual void PopClip() = 0;

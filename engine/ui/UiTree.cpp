@@ -4,6 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Selectable.h"
 
 namespace tb {
@@ -83,6 +84,9 @@ void WalkNode(Node *n, const UiNodeState &parent, bool isRoot,
     if (walk.pushClip)
       walk.pushClip(own);
   }
+  for (LayoutGroup *g : n->GetComponents<LayoutGroup>())
+    if (g->enabled())
+      g->Apply();
   // Index loop: a handler may add children while we walk.
   for (size_t i = 0; i < n->childCount(); ++i)
     WalkNode(n->child(i), st, false, walk);

@@ -11,6 +11,7 @@
 #include "engine/ui/UiEvents.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
@@ -20,7 +21,8 @@ namespace tb {
 namespace {
 
 constexpr float kFloorWidth = 1.45f;
-constexpr float kNarrowSize = 6;  // a grid no wider than the view at this size cannot be zoomed
+constexpr float kNarrowSize = 6;     // a grid no wider than the view at this size cannot be zoomed
+constexpr float kRowMargin = 0.25f;  // room kept beside the hero's row in the play framing
 
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -112,7 +114,13 @@ void CameraMovement::LateUpdate() {
       // A finger already held when control arrives drags from where it is now.
       if (!wasControlling_) touchStart = GetWorldPosition(0);
       GetTouch();
-      if (canZoom) ZoomCamera();
+      if (canZoom) {
+        ZoomCamera();
+      } else {
+        // A wheel turn is answered; a pinch is left alone, its fingers may go on dragging.
+        const float wheel = Input::mouseScrollDelta().y;
+        if (wheel != 0) ZoomRefused(wheel);
+      }
       DragTouch();
     }
   }
@@ -200,9 +208,44 @@ Vec3 CameraMovement::ClampCameraWithOrthoSize(Vec3 p, float s) const {
 void CameraMovement::FollowPlayer() {
   if (!ChallengePlayer::Exists()) return;
   targetTransform = ChallengePlayer::instance->node();
-  const Vec3 hero = targetTransform->position();
-  const Vec3 to{hero.x + 0.5f, hero.y + 1.5f, kCamZ};
+  const Vec3 to = PlayFraming(targetTransform->position());
   SetPosition(ClampCamera(AtCamDepth(Slerp(position(), to, followSpeed * Time::deltaTime()))));
+}
+
+Vec3 CameraMovement::PlayFraming(Vec3 hero, float* size) const {
+  float s = size ? *size : orthographicSize();
+  const float a = aspect();
+  Vec3 at{hero.x + 0.5f, hero.y + 1.5f, kCamZ};
+  // The row the hero stands in, from its open-able cells' sides.
+  float rowMin = 0, rowMax = 0;
+  bool row = false;
+  const ChallengeLevelManager* b = ChallengeLevelManager::Exists() ? ChallengeLevelManager::instance : nullptr;
+  const ChallengeFloor* standing = ChallengePlayer::Exists() ? ChallengePlayer::instance->currentFloor.get() : nullptr;
+  if (b && standing && standing->yFloor >= 0 && standing->yFloor < static_cast<int>(b->floors.size())) {
+    for (const Ref<ChallengeFloor>& cell : b->floors[static_cast<size_t>(standing->yFloor)]) {
+      if (!cell || cell->isBlocked) continue;
+      const float left = cell->node()->position().x;
+      rowMin = row ? std::min(rowMin, left) : left;
+      rowMax = row ? std::max(rowMax, left + b->floorDistance) : left + b->floorDistance;
+      row = true;
+    }
+  }
+  if (row && a > 0) {
+    const float need = (rowMax - rowMin) * 0.5f + kRowMargin;
+    if (size) s = std::max(s, need / a);
+    const float hw = s * a;
+    const float lo = rowMax + kRowMargin - hw, hi = rowMin - kRowMargin + hw;
+    at.x = lo <= hi ? std::clamp(at.x, lo, hi) : (rowMin + rowMax) * 0.5f;
+  }
+  if (size) *size = s;
+  // Inside the level's bounds when the view fits in them; centred when it is wider.
+  const float xLow = minX + s * a, xHigh = maxX - s * a;
+  if (xLow > xHigh)
+    at.x = 0;
+  else
+    at.x = std::clamp(at.x, xLow, xHigh);
+  at.y = std::clamp(at.y, minY + s, std::max(minY + s, maxY - s));
+  return at;
 }
 
 void CameraMovement::FollowNoClamp() {
@@ -220,16 +263,9 @@ void CameraMovement::FollowTarget(Node* target) {
   }
   // The look owns the camera until the battle core starts following again.
   isStart = false;
-  Ref<OrthoCamera> camRef = c;
   const Vec3 at = target->position();
   tween::Move(c->node(), {at.x, at.y, kCamZ}, 1.5f);
-  tween::To([camRef] { return camRef ? camRef->orthographicSize : 0.0f; },
-            [camRef](float v) {
-              if (camRef) camRef->orthographicSize = v;
-            },
-            3, 1.5f)
-      .SetLink(this)
-      .OnComplete([this] { LookBackAtHero(); });
+  OrthoSizeTo(c, 3, 1.5f).SetLink(this).OnComplete([this] { LookBackAtHero(); });
 }
 
 void CameraMovement::LookBackAtHero() {
@@ -242,24 +278,35 @@ void CameraMovement::LookBackAtHero() {
       const Vec3 hero = targetTransform->position();
       to = {hero.x, hero.y + 1.5f, kCamZ};
     }
-    Ref<OrthoCamera> camRef = c;
     tween::Move(c->node(), to, 2);
-    tween::To([camRef] { return camRef ? camRef->orthographicSize : 0.0f; },
-              [camRef](float v) {
-                if (camRef) camRef->orthographicSize = v;
-              },
-              6, 2)
-        .SetLink(this)
-        .OnComplete([] {
-          if (ChallengeCoreGameManager::Exists())
-            ChallengeCoreGameManager::instance->FollowTargetStartFollowPlayer();
-          else
-            spdlog::warn("CameraMovement: no battle controller to hand the camera back to");
-        });
+    OrthoSizeTo(c, 6, 2).SetLink(this).OnComplete([] {
+      if (ChallengeCoreGameManager::Exists())
+        ChallengeCoreGameManager::instance->FollowTargetStartFollowPlayer();
+      else
+        spdlog::warn("CameraMovement: no battle controller to hand the camera back to");
+    });
   }).SetLink(this);
 }
 
 // ---- Player control ----
+
+void CameraMovement::ZoomRefused(float direction) {
+  OrthoCamera* c = Cam();
+  if (!c || bounce_.IsActive()) return;
+  ++zoomBounces;
+  Ref<OrthoCamera> camRef = c;
+  const float size = c->orthographicSize;
+  // A small give the way the finger asked, then an elastic return.
+  const float give = size * (direction > 0 ? 0.04f : -0.04f);
+  auto get = [camRef] { return camRef ? camRef->orthographicSize : 0.0f; };
+  auto set = [camRef](float v) {
+    if (camRef) camRef->orthographicSize = v;
+  };
+  bounce_ = tween::NewSequence()
+                .Append(tween::To(get, set, size + give, 0.08f).SetEase(tween::Ease::OutQuad))
+                .Append(tween::To(get, set, size, 0.45f).SetEase(tween::Ease::OutElastic))
+                .SetLink(this);
+}
 
 void CameraMovement::Zoom(float increment) {
   SetOrthographicSize(std::clamp(orthographicSize() - increment, minZoom, maxZoom));

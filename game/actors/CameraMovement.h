@@ -16,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Singleton.h"
 #include "engine/input/Input.h"
+#include "engine/tween/Tween.h"
 #include "game/content/LevelData.h"
 
 namespace tb {
@@ -72,6 +73,11 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
 
   /// One step of the smooth follow towards the hero, clamped.
   void FollowPlayer();
+  /// Where the camera stands in play for the hero at `hero`: over the hero, shifted so
+  /// the hero's whole row (every wall he may tap there) is on screen. With `size`, the
+  /// orthographic size is grown from *size as far as the row needs and written back;
+  /// without it the current size is kept and the row fits as far as it can.
+  Vec3 PlayFraming(Vec3 hero, float* size = nullptr) const;
   /// One step towards the hero's own position, unclamped.
   void FollowNoClamp();
   /// Scripted look at a target and back to the hero; ends in the battle core's FollowTargetStartFollowPlayer.
@@ -89,6 +95,10 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   void DragTouch();
   /// Pinch with two fingers and the mouse wheel.
   void ZoomCamera();
+  /// Where zooming is off: a short elastic nudge of the view, so a wheel turn is seen
+  /// to be heard. One at a time.
+  void ZoomRefused(float direction);
+  int zoomBounces = 0;  // how many nudges ran (tests)
   /// World point at depth z under the first finger, or the mouse when no finger is down.
   Vec3 GetWorldPosition(float z) const;
 
@@ -107,6 +117,7 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   void LookBackAtHero();
 
   bool wasControlling_ = false;  // the player had control last frame
+  tween::Tween bounce_;
 };
 
 }  // namespace tb

@@ -12,6 +12,10 @@ void ChallengeEnemy::Setup(int newStrength, int newEnemyId) {
   if (!strengthText) return;
   strength = newStrength;
   ShowText(std::to_string(newStrength));
+  // A pickup that adds nothing shows no number: a "0" would read as a trap.
+  const bool pickup = enemyType == OppositeType::TREASURE || enemyType == OppositeType::STICK_SKIN ||
+                      enemyType == OppositeType::WEAPON || enemyType == OppositeType::WEAPON_AD;
+  if (pickup && newStrength == 0) strengthText->node()->SetActive(false);
 }
 
 void ChallengeEnemy::Die() {

@@ -322,7 +322,9 @@ void ChallengePlayer::Die() {
   Node* fx = SpawnHitEffect(1.5f);
   for (size_t i = 0; i < 2 && i < fx->childCount(); ++i) fx->child(i)->SetLocalScale(fx->child(i)->localScale() * 2);
   PlayEffect(fx);
-  if (!ragdoll || !ragdoll->Enable()) return;
+  if (!ragdoll) return;
+  ragdoll->settings.layer = BattleLayers::DeadBody;  // he falls inside his cell, not through the tower
+  if (!ragdoll->Enable()) return;
   const int a = random.Range(6000, 10000);
   const int b = random.Range(20000, 40000);
   ragdoll->ragdoll()->AddForce({static_cast<float>(-a), static_cast<float>(b)});
@@ -344,6 +346,14 @@ void ChallengePlayer::ActiveFlame() {
 
 // ------------------------------------------------------------------ the fall back to the start cell
 
+float ChallengePlayer::ThrowAngle(float degrees, float fallPower) {
+  // The level's fall power shapes the arc: above 1 a higher, longer flight, below 1 a
+  // flatter, quicker one; the arc still ends in the start cell.
+  const float p = std::clamp(fallPower, 0.05f, 20.0f);
+  const float a = std::atan(std::tan(degrees * kDeg2Rad) * p) / kDeg2Rad;
+  return std::clamp(a, kMinThrowAngle, kMaxThrowAngle);
+}
+
 void ChallengePlayer::FallToStart() {
   SetWeaponSkin("base");
   PlayEffect(SpawnHitEffect(2));
@@ -360,6 +370,7 @@ void ChallengePlayer::FallToStart() {
   const float power = b ? b->currentChallengeLevel.fallPower : 1.0f;
   const float d = startDegree * kDeg2Rad;
   const float u = start.x - 2 * p.x - (p.y - start.y) / std::tan(d);
+  if (ragdoll) ragdoll->settings.layer = 0;  // the throw flies through the tower into his cell
   if (ragdoll && ragdoll->Enable()) {
     SkeletonRagdoll* rd = ragdoll->ragdoll();
     // The whole body is thrown on the arc that brings it down on the start cell,
@@ -373,7 +384,7 @@ void ChallengePlayer::FallToStart() {
       aim.x = currentFloor->downWall->fallFloor->position().x;
     PhysicsWorld* world = Physics2D::World(node()->scene());
     const Vec2 gravity = world ? world->gravity() * ragdoll->settings.gravityScale : Vec2{0, -9.81f};
-    if (auto v = Physics2D::LaunchVelocity(root, aim, startDegree, gravity))
+    if (auto v = Physics2D::LaunchVelocity(root, aim, ThrowAngle(startDegree, power), gravity))
       rd->SetVelocityAll(*v);
     else
       rd->SetVelocity({u * power, u * std::tan(-d) * power});

@@ -87,6 +87,10 @@ class ChallengePlayer : public SingletonBehaviour<ChallengePlayer> {
   void GetHit();
   void GetHitByFloor();
   void Die();
+  /// The launch angle of the intro throw for a level's fall power: `degrees` at 1,
+  /// steeper above, flatter below, kept within [kMinThrowAngle, kMaxThrowAngle].
+  static float ThrowAngle(float degrees, float fallPower);
+  static constexpr float kMinThrowAngle = 30, kMaxThrowAngle = 80;
   void FallToStart();
   void WaitUntilStop();
   void Restore();

@@ -1,4 +1,6 @@
 #include "game/actors/OccupantTemplates.h"
+#include "game/battle/BattleLayers.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 
@@ -20,7 +22,6 @@ namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kFaceLeft = 180;  // opponents face the hero, who comes from the left
 
 std::string JoinAssets(const std::string& dir, const std::string& file) {
@@ -88,6 +89,7 @@ SkeletonAnimation* AddRig(Node* parent, const std::shared_ptr<const SkeletonData
     ragdoll->settings.rootBone = ragdollBone.empty() ? "body" : ragdollBone;
     ragdoll->settings.rootMass = rootMass;
     ragdoll->settings.angularDamping = 1.5f;
+    ragdoll->settings.layer = BattleLayers::DeadBody;  // a beaten body lies against the tower's walls
     *ragdollOut = ragdoll;
   }
   return anim;
@@ -402,7 +404,8 @@ T* OccupantTemplates::MakeObstacle(const char* name, Node* root, bool divides) {
   r->sprite = SpriteLibrary::Find(divides ? "blade_div" : "blade");
   r->orderInLayer = 5;
   e->obs = obs;
-  e->strengthText = AddNumber(e->node(), {0, 0.98f, 0}, 0.36f, divides ? Color::Hex(0xC9A7FF) : Color::Hex(0xFF6B6B));
+  // Above the blade's teeth, not on them.
+  e->strengthText = AddNumber(e->node(), {0, 1.1f, 0}, 0.36f, divides ? Color::Hex(0xC9A7FF) : Color::Hex(0xFF6B6B));
   return e;
 }
 

@@ -1,4 +1,5 @@
 #include "game/actors/PlayerParts.h"
+#include "game/ui/Palette.h"
 
 #include <cmath>
 
@@ -11,8 +12,6 @@
 namespace tb {
 
 namespace {
-
-constexpr Color kInk = Color::Hex(0x1B2230);
 
 ParticleSystem* AddParticles(Node* n, const EmitterSettings& s) {
   auto* ps = n->AddComponent<ParticleSystem>();

@@ -14,11 +14,15 @@
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/FallFloor.h"
+#include "game/battle/NumberSpacer.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/battle/TapAnswers.h"
 
 namespace tb {
 
 namespace {
+
+constexpr float kRainbowNumberLift = 0.3f;  // template units
 
 Node* HiddenChild(const char* name, Node* parent) {
   Node* n = CreateNode(name, parent);
@@ -50,6 +54,12 @@ ChallengeWall* MakeWall(const char* name, Node* root, WALLTYPE type) {
   auto* tapArea = n->AddComponent<BoxCollider2D>();
   tapArea->size = wall->size;
   tapArea->isTrigger = true;
+  // The solid piece beaten bodies lie against; it goes with the wall when it breaks.
+  Node* solidNode = CreateNode("Solid", n);
+  solidNode->layer = BattleLayers::TowerSolid;
+  auto* solid = solidNode->AddComponent<BoxCollider2D>();
+  solid->size = wall->size;
+  solid->friction = 0.8f;
   wall->hightlight = HiddenChild("Hightlight", n);
   wall->recommend = HiddenChild("Recommend", n);
   if (type == WALLTYPE::X) wall->fallFloor = BattleTemplates::MakeFallFloor(n, pitch);
@@ -120,12 +130,37 @@ Node* BattleTemplates::Create(ChallengeLevelManager& b, int monsterCount, int bo
   for (int i = 0; i < bossCount; ++i)
     b.bossTemplates.push_back(OT::MakeBoss("Boss " + std::to_string(i), root, art ? Cycle(art->bosses, i) : nullptr));
   // The rainbow goal's boss follows the giant bosses (kRainbowBossId in level data).
-  b.bossTemplates.push_back(OT::MakeBoss("Rainbow Boss", root, art ? &art->rainbowBoss : nullptr));
+  BossChallenge* rainbow = OT::MakeBoss("Rainbow Boss", root, art ? &art->rainbowBoss : nullptr);
+  // Its horn stands above the rig's bones: the number goes over the horn, not on it.
+  if (rainbow->strengthText) {
+    Node* t = rainbow->strengthText->node();
+    t->SetLocalPosition(t->localPosition() + Vec3{0, kRainbowNumberLift, 0});
+  }
+  b.bossTemplates.push_back(rainbow);
   return root;
 }
 
+void SetUpBattleLayers(PhysicsLayers& layers, PhysicsWorld* world) {
+  layers.SetName(BattleLayers::Wall, BattleLayers::WallName);
+  layers.SetName(BattleLayers::Ground, BattleLayers::GroundName);
+  layers.SetName(BattleLayers::TowerSolid, BattleLayers::TowerSolidName);
+  layers.SetName(BattleLayers::DeadBody, BattleLayers::DeadBodyName);
+  auto set = [&](int a, int b, bool on) {
+    layers.SetCollision(a, b, on);
+    if (world) world->SetLayerCollision(a, b, on);
+  };
+  for (int i = 0; i < kMaxPhysicsLayers; ++i) {
+    set(BattleLayers::Wall, i, false);  // tap areas are only ever queried
+    set(BattleLayers::TowerSolid, i, false);
+  }
+  set(BattleLayers::TowerSolid, BattleLayers::DeadBody, true);
+}
+
 ChallengeLevelManager* BattleTemplates::CreateBattle(int monsterCount, int bossCount, const OccupantArt* art) {
+  SetUpBattleLayers(PhysicsLayers::Project(), Physics2D::World());
   CreateNode("ChallengeCoreGameManager")->AddComponent<ChallengeCoreGameManager>();
+  CreateNode("NumberSpacer")->AddComponent<NumberSpacer>();
+  CreateNode("TapAnswers")->AddComponent<TapAnswers>();
   OrthoCamera::CreateMain();
   auto* builder = CreateNode("ChallengeLevelManager")->AddComponent<ChallengeLevelManager>();
   builder->floorAboveAll = CreateNode("FloorAboveAll");

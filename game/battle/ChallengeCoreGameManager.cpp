@@ -1,4 +1,5 @@
 #include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/BattleHost.h"
 
 #include <spdlog/spdlog.h>
 
@@ -33,7 +34,6 @@ namespace {
 constexpr float kZoomTime = 1.5f;
 constexpr float kFinalSize = 5;
 constexpr float kOutcomeQuitDelay = 3;  // headless runs end this long after the outcome
-constexpr float kReloadDelay = 2;       // window runs replay after the banner
 
 // Delayed steps of the battle run on real time.
 tween::Tween Later(float seconds, std::function<void()> fn, const Object* owner) {
@@ -51,13 +51,23 @@ void ChallengeCoreGameManager::Awake() { SingletonBehaviour::Awake(); }
 
 // ------------------------------------------------------------------ collaborators
 
-Data* ChallengeCoreGameManager::Record() const {
+DataManager* ChallengeCoreGameManager::Manager() const {
   DataManager* dm = dataManager;
   if (!dm && DataManager::Exists()) dm = DataManager::instance;
   if (!dm) {
     if (ChallengeLevelManager* b = Builder()) dm = b->dataManager;
   }
+  return dm;
+}
+
+Data* ChallengeCoreGameManager::Record() const {
+  DataManager* dm = Manager();
   return dm && dm->dataSaved ? &*dm->dataSaved : nullptr;
+}
+
+void ChallengeCoreGameManager::SaveOutcome() const {
+  // Before the outcome is announced: a game killed right after the banner keeps the result.
+  if (DataManager* dm = Manager()) dm->SaveProgress();
 }
 
 ChallengeLevelManager* ChallengeCoreGameManager::Builder() const {
@@ -155,6 +165,7 @@ Routine ChallengeCoreGameManager::GameLoop() {
 }
 
 void ChallengeCoreGameManager::AcceptTap(ChallengeWall* wall) {
+  ++acceptedTaps;
   StopTut();
   if (SoundManager::Exists()) SoundManager::instance->ClickPopup();
   ResetRecommend();
@@ -216,7 +227,8 @@ void ChallengeCoreGameManager::ShowRecommendWall() {
     countFloorToCapping = 0;
     canEraseWall = false;
     std::string placement = "ingame_cap";
-    if (!(hasMainGameHud && hasMainGameHud()) && hasChallengeHud && hasChallengeHud()) placement = "challenge_cap";
+    const BattleHost* host = RegisteredBattleHost();
+    if (host && !host->HasMainGameHud() && host->HasChallengeHud()) placement = "challenge_cap";
     AdsManager::ShowSmoothInter(placement, [ref = Ref<ChallengeCoreGameManager>(this)] {
       if (!ref) return;
       AdsManager::HideSmoothInter();
@@ -292,21 +304,40 @@ void ChallengeCoreGameManager::StopTut() {
 
 // ------------------------------------------------------------------ level intros
 
-bool ChallengeCoreGameManager::OpensOnRoof(bool mainGame) const {
+bool ChallengeCoreGameManager::OpensOnRoof() const {
   const ChallengeLevelScriptable* level = Level();
   const ChallengeLevelManager* b = Builder();
   if (!level || !b) return false;
   switch (level->challengeType) {
     case ChallengeType::KILL_GIANT_BOSS:
-      return true;
     case ChallengeType::KILL_GIANT_RAINBOW:
-      return mainGame;
+      return true;
     case ChallengeType::RESCUE_THE_GIRL:
       return !b->currentGirl;
     case ChallengeType::FIND_THE_TREASURE:
       return !b->currentTreasure;
     default:
       return false;
+  }
+}
+
+void ChallengeCoreGameManager::RoofAct(std::function<void()> otherwise) {
+  const ChallengeLevelScriptable* level = Level();
+  switch (level ? level->challengeType : ChallengeType::KILL_ALL_ENEMIES) {
+    case ChallengeType::KILL_GIANT_RAINBOW:
+      ActMonsterRainbow();
+      break;
+    case ChallengeType::RESCUE_THE_GIRL:
+      ActGirlKick();
+      break;
+    case ChallengeType::KILL_GIANT_BOSS:
+      Later(
+          0.3f, [this] { ActMonsterNorm(); }, this);
+      break;
+    default:
+      // A roof treasure: the hero already stands in his start cell.
+      Later(0.5f, std::move(otherwise), this);
+      break;
   }
 }
 
@@ -317,14 +348,7 @@ void ChallengeCoreGameManager::ZoomOut(float a, std::function<void()> onComplete
     return;
   }
   const float size = std::max(7.0f, a * 0.725f / CamAspect(cam));
-  Ref<OrthoCamera> ref(cam);
-  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-            [ref](float v) {
-              if (ref) ref->orthographicSize = v;
-            },
-            size, kZoomTime)
-      .SetLink(cam)
-      .OnComplete(std::move(onComplete));
+  OrthoSizeTo(cam, size, kZoomTime).OnComplete(std::move(onComplete));
 }
 
 void ChallengeCoreGameManager::TopView(std::function<void()> onVerticalComplete) {
@@ -345,13 +369,7 @@ tween::Tween ChallengeCoreGameManager::FrameCamera(Vec3 target) {
   Vec3 p{target.x, target.y, CameraMovement::kCamZ};
   if (CameraMovement* movement = Cam()) p = movement->ClampCameraWithOrthoSize(p, kFinalSize);
   tween::Move(cam->node(), p, kZoomTime);
-  Ref<OrthoCamera> ref(cam);
-  return tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-                   [ref](float v) {
-                     if (ref) ref->orthographicSize = v;
-                   },
-                   kFinalSize, kZoomTime)
-      .SetLink(cam);
+  return OrthoSizeTo(cam, kFinalSize, kZoomTime);
 }
 
 void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {
@@ -371,28 +389,9 @@ void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(true)) {
-    const ChallengeType goal = level->challengeType;
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this, goal] {
-      TopView([this, goal] {
-        switch (goal) {
-          case ChallengeType::KILL_GIANT_RAINBOW:
-            ActMonsterRainbow();
-            break;
-          case ChallengeType::RESCUE_THE_GIRL:
-            ActGirlKick();
-            break;
-          case ChallengeType::KILL_GIANT_BOSS:
-            Later(
-                0.3f, [this] { ActMonsterNorm(); }, this);
-            break;
-          default:
-            Later(
-                0.5f, [this] { MoveToFinalCamPos(); }, this);
-            break;
-        }
-      });
-    });
+  if (OpensOnRoof()) {
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToFinalCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(
@@ -413,13 +412,11 @@ void ChallengeCoreGameManager::MoveCamAtFirst() {
     return;
   }
   const int X = level->xNumFloor, Y = level->yNumFloor;
-  if (OpensOnRoof(false)) {
-    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)), [this] {
-      TopView([this] {
-        Later(
-            0.5f, [this] { MoveToTargetCamPos(); }, this);
-      });
-    });
+  if (OpensOnRoof()) {
+    // Like the main game: the roof's guard sends the hero down into his start cell,
+    // whose restore shows his real strength and frames the play.
+    ZoomOut(static_cast<float>(std::max(X + 1, Y + 1)),
+            [this] { TopView([this] { RoofAct([this] { MoveToTargetCamPos(); }); }); });
   } else {
     ZoomOut(std::max(static_cast<float>(X) + 0.5f, static_cast<float>(Y) + 1.0f), [this] {
       Later(
@@ -457,13 +454,25 @@ void ChallengeCoreGameManager::MoveToFinalCamPos() {
     StartFollowPlayer();
     return;
   }
-  const Vec3 p = hero->node()->position();
-  tween::Tween size = FrameCamera({p.x + 0.5f, p.y + 1.5f, 0});
-  if (!size) {
+  OrthoCamera* cam = mainCam ? mainCam.get() : OrthoCamera::Main();
+  CameraMovement* movement = Cam();
+  if (!cam || !movement) {
     StartFollowPlayer();
     return;
   }
-  size.OnComplete([this] { StartFollowPlayer(); });
+  // Over the hero, with his whole row on screen (a narrow window zooms out for it).
+  float size = kFinalSize;
+  const Vec3 to = movement->PlayFraming(hero->node()->position(), &size);
+  movement->maxZoom = std::max(movement->maxZoom, size);
+  tween::Move(cam->node(), to, kZoomTime);
+  Ref<OrthoCamera> ref(cam);
+  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
+            [ref](float v) {
+              if (ref) ref->orthographicSize = v;
+            },
+            size, kZoomTime)
+      .SetLink(cam)
+      .OnComplete([this] { StartFollowPlayer(); });
 }
 
 void ChallengeCoreGameManager::Strike(const AttackAnimData& data, std::function<void()> finishingSound) {
@@ -508,24 +517,26 @@ void ChallengeCoreGameManager::BossStrikeOpening(BossChallenge* boss, float gap)
   }
   hero->Run();
   Ref<BossChallenge> bossRef(boss);
-  tween::Move(hero->node(), boss->node()->position() - Vec3{gap, 0, 0}, 1)
-      .SetEase(tween::Ease::Linear)
-      .OnComplete([this, hero, bossRef] {
-        hero->Idle();
-        if (!bossRef) return;
-        BossChallenge* bs = bossRef.get();
-        const AttackAnimData data = bs->attackAnimData;
-        bs->SetAnimation(data.anim, true, 1);
-        Later(
-            data.duration,
-            [bossRef] {
-              if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
-            },
-            bs);
-        Strike(data, [bossRef] {
-          if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
-        });
-      });
+  // Never past the roof's left end: a narrow tower's roof is shorter than the gap.
+  Vec3 to = boss->node()->position() - Vec3{gap, 0, 0};
+  if (ChallengeLevelManager* b = Builder(); b && b->floorAboveAll)
+    to.x = std::max(to.x, b->floorAboveAll->position().x + ChallengeLevelManager::kRoofMargin);
+  tween::Move(hero->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this, hero, bossRef] {
+    hero->Idle();
+    if (!bossRef) return;
+    BossChallenge* bs = bossRef.get();
+    const AttackAnimData data = bs->attackAnimData;
+    bs->SetAnimation(data.anim, true, 1);
+    Later(
+        data.duration,
+        [bossRef] {
+          if (bossRef) bossRef->SetAnimation(bossRef->idleAnim.anim, true, 1);
+        },
+        bs);
+    Strike(data, [bossRef] {
+      if (bossRef) bossRef->PlayAudio(ActorServices::SingleAttackAudio());
+    });
+  });
 }
 
 void ChallengeCoreGameManager::ActGirlKick() {
@@ -564,26 +575,26 @@ void ChallengeCoreGameManager::HideHeroNumber() {
   if (ChallengePlayer* hero = Hero(); hero && hero->strengthText) hero->strengthText->node()->SetActive(false);
 }
 
-bool ChallengeCoreGameManager::EndBattle(const char* result) {
+bool ChallengeCoreGameManager::EndBattle(const char* result, int playedLevel) {
   if (ended_) return false;
   ended_ = true;
   outcome_ = result;
   const Data* d = Record();
-  const int level = d ? (isMainGame ? d->level : d->challengeLevel) + 1 : 0;
+  const int level = playedLevel > 0 ? playedLevel : d ? (isMainGame ? d->level : d->challengeLevel) + 1 : 0;
   Trace::Event("outcome", {{"result", result}, {"mode", isMainGame ? "main" : "challenge"}, {"level", level}});
   spdlog::info("battle over: {} ({} level {})", result, isMainGame ? "main-game" : "challenge", level);
-  if (quitAfterOutcome) StartRoutine(this, QuitLater(kOutcomeQuitDelay));
+  if (quitAfterOutcome) {
+    // Kept across screen loads: the outcome usually hands over to an end screen first.
+    Node* timer = CreateNode("OutcomeQuitTimer");
+    SceneManager::DontDestroyOnLoad(timer);
+    timer->AddComponent<OutcomeQuitTimer>()->seconds = kOutcomeQuitDelay;
+  }
   return true;
 }
 
-Routine ChallengeCoreGameManager::QuitLater(float seconds) {
-  co_await WaitSeconds{seconds};
-  Application::Quit(0);
-}
-
-Routine ChallengeCoreGameManager::ReloadLater(float seconds) {
-  co_await WaitRealtime{seconds};
-  if (Scene* s = SceneManager::active()) SceneManager::LoadScene(s->name());
+void OutcomeQuitTimer::Update() {
+  seconds -= Time::deltaTime();
+  if (seconds <= 1e-4f) Application::Quit(0);
 }
 
 void ChallengeCoreGameManager::WinLevel() {
@@ -622,7 +633,7 @@ void ChallengeCoreGameManager::WinMainGame() {
     spdlog::error("ChallengeCoreGameManager: no save record; the win is not recorded");
     return;
   }
-  if (!EndBattle("win")) return;
+  if (ended_) return;
   d->level += 1;
   const ChallengeLevelScriptable* level = Level();
   if (level && level->challengeType == ChallengeType::RESCUE_THE_GIRL) {
@@ -632,9 +643,6 @@ void ChallengeCoreGameManager::WinMainGame() {
     d->levelTargetType = TargetType::KILL_ALL_ENEMIES;
   }
   const int n = d->level;
-  if (n <= 10 || n % 5 == 0) AnalyticsManager::check_point_end(n);
-  AnalyticsManager::level_complete(std::to_string(n));
-  AnalyticsManager::OnSetUserProperty();
   d->startedLevel = n;
   const ChallengeLevelManager* b = Builder();
   const int count = b ? static_cast<int>(b->challengeLevels.size()) : 0;
@@ -644,6 +652,11 @@ void ChallengeCoreGameManager::WinMainGame() {
     else
       spdlog::warn("ChallengeCoreGameManager: {} main-game levels; no level to repeat from the third on", count);
   }
+  SaveOutcome();
+  EndBattle("win", n);
+  if (n <= 10 || n % 5 == 0) AnalyticsManager::check_point_end(n);
+  AnalyticsManager::level_complete(std::to_string(n));
+  AnalyticsManager::OnSetUserProperty();
   Later(
       1.5f,
       [this] {
@@ -664,11 +677,13 @@ void ChallengeCoreGameManager::WinChallenge() {
     spdlog::error("ChallengeCoreGameManager: no save record; the win is not recorded");
     return;
   }
-  if (!EndBattle("win")) return;
+  if (ended_) return;
+  if (const ChallengeLevelManager* b = Builder()) d->challengeLevelTargetType = b->GetTargetType();
+  SaveOutcome();
+  EndBattle("win");
   AnalyticsManager::check_point_end_challenge(d->challengeLevel + 1);
   AnalyticsManager::level_complete_challenge(std::to_string(d->challengeLevel + 1));
   AnalyticsManager::OnSetUserProperty();
-  if (const ChallengeLevelManager* b = Builder()) d->challengeLevelTargetType = b->GetTargetType();
   Later(
       2,
       [this] {
@@ -688,7 +703,9 @@ void ChallengeCoreGameManager::Lose() {
 
 void ChallengeCoreGameManager::LoseMainGame() {
   const Data* d = Record();
-  if (!EndBattle("lose")) return;
+  if (ended_) return;
+  SaveOutcome();  // nothing counts a defeat, but a diamond taken in the battle must be kept
+  EndBattle("lose");
   if (d) AnalyticsManager::level_fail(std::to_string(d->level + 1));
   HideHeroNumber();
   Later(
@@ -707,7 +724,9 @@ void ChallengeCoreGameManager::LoseMainGame() {
 
 void ChallengeCoreGameManager::LoseChallenge() {
   const Data* d = Record();
-  if (!EndBattle("lose")) return;
+  if (ended_) return;
+  SaveOutcome();
+  EndBattle("lose");
   if (d) AnalyticsManager::level_fail_challenge(std::to_string(d->challengeLevel + 1));
   Later(
       1,
@@ -727,47 +746,10 @@ void ChallengeCoreGameManager::LoseChallenge() {
       this);
 }
 
-void ChallengeCoreGameManager::ButtonWin() {
-  if (buttonWin)
-    buttonWin();
-  else
-    ShowResult(true);
-}
+void ChallengeCoreGameManager::ButtonWin() { BattleHostOrDefault().ButtonWin(); }
 
-void ChallengeCoreGameManager::ButtonLose() {
-  if (buttonLose)
-    buttonLose();
-  else
-    ShowResult(false);
-}
+void ChallengeCoreGameManager::ButtonLose() { BattleHostOrDefault().ButtonLose(); }
 
-void ChallengeCoreGameManager::EndLevelChallenge() {
-  if (changeToEndLevelChallenge)
-    changeToEndLevelChallenge();
-  else
-    ShowResult(Record() ? Record()->isWin : outcome_ == "win");
-}
-
-void ChallengeCoreGameManager::ShowResult(bool win) {
-  Canvas* canvas = CreateCanvas("ResultBanner", UiLayers::kPopups);
-  Node* band = CreateUiNode("Band", canvas->node());
-  RectTransform* rt = GetRect(band);
-  rt->anchoredPosition = {0, 120};
-  rt->sizeDelta = {1080, 300};
-  auto* img = band->AddComponent<Image>();
-  img->color = win ? Color::Hex(0x2E9E4F).WithAlpha(0.85f) : Color::Hex(0xB8323C).WithAlpha(0.85f);
-  img->raycastTarget = false;
-  Node* label = CreateUiNode("Label", band);
-  RectTransform* lt = GetRect(label);
-  lt->sizeDelta = {1080, 300};
-  auto* text = label->AddComponent<Text>();
-  text->text = win ? "LEVEL COMPLETE!" : "TRY AGAIN";
-  text->fontSize = 120;
-  text->color = Color::White();
-  text->outlineWidth = 12;
-  text->outlineColor = Color::Hex(0x1B2230);
-  text->shadowOffset = {0, -10};
-  if (!Application::isHeadless()) StartRoutine(this, ReloadLater(kReloadDelay));
-}
+void ChallengeCoreGameManager::EndLevelChallenge() { BattleHostOrDefault().ChangeToEndLevelChallenge(); }
 
 }  // namespace tb

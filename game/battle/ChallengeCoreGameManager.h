@@ -7,9 +7,8 @@
 // The wall break and the encounters (duels, pickups, final stage) are members
 // too; they live in ChallengeCoreGameManager_*.cpp.
 //
-// Scene wiring that has no screen yet is reached through the hooks below; left
-// unset, the controller falls back to a plain result banner and, in a window,
-// a reload of the battle (headless runs end by themselves).
+// The screen around the battle is reached through its BattleHost
+// (BattleHost.h); without one the default host shows a plain result banner.
 #pragma once
 
 #include <functional>
@@ -49,6 +48,14 @@ class WeaponAdChallenge;
 class WeaponChallenge;
 struct ChallengeLevelScriptable;
 struct Data;
+
+/// Ends the run `seconds` of game time after it was made (a headless battle's end); lives across screens.
+class OutcomeQuitTimer : public Component {
+  TB_COMPONENT(OutcomeQuitTimer)
+ public:
+  float seconds = 3;
+  void Update() override;
+};
 
 class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameManager> {
   TB_COMPONENT(ChallengeCoreGameManager)
@@ -97,6 +104,7 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   int startGameCalls = 0;
   int startGameMainGameCalls = 0;
   int followTargetStartFollowPlayerCalls = 0;
+  int acceptedTaps = 0;
   /// Ends the run 3 s of game time after the outcome (headless runs without a frame limit).
   bool quitAfterOutcome = false;
   /// Draws realLevel past the last main-game definition; seeded from the run's seed.
@@ -105,11 +113,6 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   // ---- Wiring set by whoever assembles the scene ----
   /// Where the save record comes from; null: the scene's DataManager.
   DataManager* dataManager = nullptr;
-  /// The screen manager holds the main-game HUD / the challenge HUD (unset: no).
-  std::function<bool()> hasMainGameHud, hasChallengeHud;
-  /// The HUD's win and lose buttons (main game) and the change to the challenge end screen;
-  /// unset: the plain result hand-over (banner, then reload or end of a headless run).
-  std::function<void()> buttonWin, buttonLose, changeToEndLevelChallenge;
   /// When set, an accepted tap goes here instead of CheckFight (tests).
   std::function<void(ChallengeWall*)> checkFightHandler;
   /// Told of every accepted tap, after it was traced (the command line's tap feeder).
@@ -143,8 +146,11 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ActGirlKick();
   void MoveToTargetCamPos();
   void MoveToFinalCamPos();
-  /// The level opens with the hero on the roof (the main game's list, or the challenge's).
-  bool OpensOnRoof(bool mainGame) const;
+  /// The level opens with the hero on the roof (both modes use the same list).
+  bool OpensOnRoof() const;
+  /// What follows the top view of a roof opening: the strike or kick that sends the
+  /// hero down, or (a roof treasure, the hero already in his cell) `otherwise` after 0.5 s.
+  void RoofAct(std::function<void()> otherwise);
 
   // ---- Level outcome ----
   void WinLevel();
@@ -216,9 +222,6 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void GirlClimb();
   /// The roof diamond is climbed to like the roof treasure and ends in ClaimDiamond.
   void DiamondClimb();
-  /// Opens the skin offer for a skin pickup; the offer calls MiniFightStickSkin when it closes.
-  /// Unset (the offer screens do not exist yet): the offer is declined at once.
-  std::function<void(StickSkinChallenge*)> showStickSkinOffer;
 
  private:
   /// Nothing counted is left, by the rules over the scene as it stands.
@@ -239,6 +242,9 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
 
  private:
   Data* Record() const;
+  DataManager* Manager() const;
+  /// Writes the record before the outcome is announced.
+  void SaveOutcome() const;
   ChallengeLevelManager* Builder() const;
   ChallengePlayer* Hero() const;
   CameraMovement* Cam() const;
@@ -258,12 +264,8 @@ class ChallengeCoreGameManager : public SingletonBehaviour<ChallengeCoreGameMana
   void ButtonLose();
   void EndLevelChallenge();
   /// Writes the outcome once; false when the battle had already ended.
-  bool EndBattle(const char* result);
-  /// The plain hand-over while the end screens do not exist.
-  void ShowResult(bool win);
-
-  Routine QuitLater(float seconds);
-  Routine ReloadLater(float seconds);
+  /// playedLevel: the 1-based level number when the record already counts the win (0: from the record).
+  bool EndBattle(const char* result, int playedLevel = 0);
 
   RoutineId gameLoop_, capping_;
   bool ended_ = false;

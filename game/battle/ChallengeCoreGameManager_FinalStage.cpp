@@ -48,13 +48,7 @@ void WideView() {
   const float k = 0.725f * 1.2f;
   const float aspect = cam->aspect() > 0 ? cam->aspect() : 1.0f;
   const float size = std::max(7.0f, static_cast<float>(Columns(*b) + Rows(*b) + 1) * k / aspect);
-  Ref<OrthoCamera> ref(cam);
-  tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
-            [ref](float v) {
-              if (ref) ref->orthographicSize = v;
-            },
-            size, kCamTime)
-      .SetLink(cam);
+  OrthoSizeTo(cam, size, kCamTime);
 }
 
 /// The camera over the roof's middle.
@@ -145,50 +139,46 @@ void ChallengeCoreGameManager::BossClimb() {
     if (ChallengePlayer* h = encounter::Hero()) h->JumpDown();
   }).SetLink(hero);
   RoofView();
-  tween::LocalJump(hero->node(), {0.3f, 0, 0}, 0.2f, 1, kRoofJumpTime)
-      .SetEase(tween::Ease::InOutSine)
-      .OnComplete([this] {
-        tween::DelayedCall(0.2f, [this] {
-          ChallengePlayer* h = encounter::Hero();
-          ChallengeLevelManager* b = encounter::Builder();
-          if (!h || !b || !b->currentBoss) return;
-          h->Run();
-          const Vec3 to = b->currentBoss->node()->position() - Vec3{0.75f, 0, 0};
-          tween::Move(h->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this] {
-            ChallengePlayer* h = encounter::Hero();
-            ChallengeLevelManager* b = encounter::Builder();
-            if (!h || !b || !b->currentBoss) return;
-            // The boss strikes first and knocks the hero back before he grows.
-            h->Idle();
-            Ref<BossChallenge> boss = b->currentBoss;
-            const AttackAnimData& attack = boss->attackAnimData;
-            boss->SetAnimation(attack.anim, true, 1);
-            tween::DelayedCall(attack.duration, [boss] {
-              if (boss) boss->SetAnimation(boss->idleAnim.anim, true, 1);
-            }).SetLink(boss.get());
-            Blows(
-                attack.attackTime,
-                [] {
-                  if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
-                },
-                [this] {
-                  ChallengePlayer* h = encounter::Hero();
-                  if (!h) return;
-                  h->JumpDownSlow();
-                  tween::LocalJump(h->node(), {0.3f, 0, 0}, 0.1f, 2, kRoofJumpTime)
-                      .SetEase(tween::Ease::InOutSine)
-                      .OnComplete([this] {
-                        WideView();
-                        Grow(scaleRate, [this] {
-                          ChallengeLevelManager* b = encounter::Builder();
-                          if (b && b->currentBoss) FightBoss(b->currentBoss.get());
-                        });
-                      });
-                },
-                this);
-          });
-        }).SetLink(this);
+  tween::LocalJump(hero->node(), {0.3f, 0, 0}, 0.2f, 1, kRoofJumpTime).OnComplete([this] {
+    tween::DelayedCall(0.2f, [this] {
+      ChallengePlayer* h = encounter::Hero();
+      ChallengeLevelManager* b = encounter::Builder();
+      if (!h || !b || !b->currentBoss) return;
+      h->Run();
+      const Vec3 to = b->currentBoss->node()->position() - Vec3{0.75f, 0, 0};
+      tween::Move(h->node(), to, 1).SetEase(tween::Ease::Linear).OnComplete([this] {
+        ChallengePlayer* h = encounter::Hero();
+        ChallengeLevelManager* b = encounter::Builder();
+        if (!h || !b || !b->currentBoss) return;
+        // The boss strikes first and knocks the hero back before he grows.
+        h->Idle();
+        Ref<BossChallenge> boss = b->currentBoss;
+        const AttackAnimData& attack = boss->attackAnimData;
+        boss->SetAnimation(attack.anim, true, 1);
+        tween::DelayedCall(attack.duration, [boss] {
+          if (boss) boss->SetAnimation(boss->idleAnim.anim, true, 1);
+        }).SetLink(boss.get());
+        Blows(
+            attack.attackTime,
+            [] {
+              if (ChallengePlayer* h = encounter::Hero()) h->GetHit();
+            },
+            [this] {
+              ChallengePlayer* h = encounter::Hero();
+              if (!h) return;
+              h->JumpDownSlow();
+              tween::LocalJump(h->node(), {0.3f, 0, 0}, 0.1f, 2, kRoofJumpTime).OnComplete([this] {
+                WideView();
+                Grow(scaleRate, [this] {
+                  ChallengeLevelManager* b = encounter::Builder();
+                  if (b && b->currentBoss) FightBoss(b->currentBoss.get());
+                });
+              });
+            },
+            this);
       });
+    }).SetLink(this);
+  });
 }
 
 void ChallengeCoreGameManager::RainbowClimb() {
@@ -202,14 +192,12 @@ void ChallengeCoreGameManager::RainbowClimb() {
   }).SetLink(hero);
   RoofView();
   WideView();
-  tween::LocalJump(hero->node(), {0.1f, 0, 0}, 0.2f, 1, kRoofJumpTime)
-      .SetEase(tween::Ease::InOutSine)
-      .OnComplete([this] {
-        Grow(scaleRate, [this] {
-          ChallengeLevelManager* b = encounter::Builder();
-          if (b && b->rainbowBoss) FightRainbow(b->rainbowBoss.get());
-        });
-      });
+  tween::LocalJump(hero->node(), {0.1f, 0, 0}, 0.2f, 1, kRoofJumpTime).OnComplete([this] {
+    Grow(scaleRate, [this] {
+      ChallengeLevelManager* b = encounter::Builder();
+      if (b && b->rainbowBoss) FightRainbow(b->rainbowBoss.get());
+    });
+  });
 }
 
 void ChallengeCoreGameManager::ClimbTo(Vec3 roofPos, std::function<void()> grown) {
@@ -217,9 +205,9 @@ void ChallengeCoreGameManager::ClimbTo(Vec3 roofPos, std::function<void()> grown
   if (!hero) return;
   ReparentToRoof();
   hero->JumpUp();
-  tween::LocalJump(hero->node(), roofPos, 0.2f, 1, kRoofJumpTime)
-      .SetEase(tween::Ease::InOutSine)
-      .OnComplete([this, grown = std::move(grown)] { Grow(scaleRate, grown); });
+  tween::LocalJump(hero->node(), roofPos, 0.2f, 1, kRoofJumpTime).OnComplete([this, grown = std::move(grown)] {
+    Grow(scaleRate, grown);
+  });
   tween::DelayedCall(0.3f, [] {
     WideView();
     RoofView();

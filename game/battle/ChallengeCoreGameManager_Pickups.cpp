@@ -7,6 +7,7 @@
 #include "game/actors/ActorServices.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
+#include "game/battle/BattleHost.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/EncounterSupport.h"
 #include "game/battle/rules/Rules.h"
@@ -80,13 +81,16 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
     rec->weaponOfferId = weaponAd->weaponId;
     rec->weaponOfferStrength = weaponAd->strength;
   }
-  const bool challengeHud = hasChallengeHud && hasChallengeHud();
+  const BattleHost* host = RegisteredBattleHost();
+  const bool challengeHud = host && host->HasChallengeHud();
   const char* placement = challengeHud ? "challenge" : "ingame";
   if (rec) rec->rewardAdsButtonName = challengeHud ? "challenge_bonus_weapon" : "ingame_bonus_weapon";
+  // The answer may come after the battle is gone: both callbacks check the manager and the pickup.
   Ref<WeaponAdChallenge> ref(weaponAd);
-  auto onFinish = [this, ref] {
+  Ref<ChallengeCoreGameManager> self(this);
+  auto onFinish = [this, self, ref] {
     ChallengePlayer* h = encounter::Hero();
-    if (!h || !ref) return;
+    if (!self || !h || !ref) return;
     Equip(ref->weaponId);
     vibration::Vibrate();
     PlayHeroClip(&SoundConfig::hitWeapon);
@@ -95,8 +99,8 @@ void ChallengeCoreGameManager::FightWeaponAd(WeaponAdChallenge* weaponAd) {
     h->IncreaseStrength(Gain(h->strength, ref->strength));
     MiniHitWeaponAd(ref.get());
   };
-  auto onFail = [this, ref] {
-    if (ref) MiniHitWeaponAd(ref.get());
+  auto onFail = [this, self, ref] {
+    if (self && ref) MiniHitWeaponAd(ref.get());
   };
   AdsManager::ShowRewardedAd(placement, onFinish, onFail);
 }
@@ -111,7 +115,7 @@ void ChallengeCoreGameManager::FightStickSkin(StickSkinChallenge* stickSkin) {
   if (!hero || !stickSkin) return ResumePlay();
   hero->Idle();
   // The offer owns the flow until it closes; without one the offer is declined on the spot.
-  if (showStickSkinOffer) return showStickSkinOffer(stickSkin);
+  if (BattleHost* host = RegisteredBattleHost(); host && host->ShowStickSkinOffer(stickSkin)) return;
   MiniFightStickSkin(stickSkin);
 }
 

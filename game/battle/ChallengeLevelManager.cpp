@@ -1,4 +1,5 @@
 #include "game/battle/ChallengeLevelManager.h"
+#include "game/battle/BattleHost.h"
 
 #include <spdlog/spdlog.h>
 
@@ -11,6 +12,7 @@
 #include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeWall.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/battle/rules/Solver.h"
 #include "game/foundation/DataManager.h"
 
 namespace tb {
@@ -50,7 +52,8 @@ bool ChallengeLevelManager::IsStartCell(int row, int column) const {
 }
 
 bool ChallengeLevelManager::DiamondAlreadyClaimed() const {
-  const bool mainHud = hasMainGameHud ? hasMainGameHud() : isMainGame;
+  const BattleHost* host = RegisteredBattleHost();
+  const bool mainHud = host ? host->HasMainGameHud() : isMainGame;
   const Data* data = Record();
   return mainHud && data && Contains(data->diamonLevelClaimed, data->level);
 }
@@ -71,7 +74,8 @@ std::string ChallengeLevelManager::CheckLevel(const ChallengeLevelScriptable& le
   if (Contains(level.blockedFloor, level.xPlayerStart * X + level.yPlayerStart)) return "the start cell is blocked";
 
   const Data* data = Record();
-  const bool mainHud = hasMainGameHud ? hasMainGameHud() : mainGame;
+  const BattleHost* host = RegisteredBattleHost();
+  const bool mainHud = host ? host->HasMainGameHud() : mainGame;
   bool gridTreasure = false, gridGirl = false;
   for (int r = 0; r < Y; ++r) {
     for (int c = 0; c < X; ++c) {
@@ -272,6 +276,16 @@ void ChallengeLevelManager::SetUpEnemies() {
     ctrl->allEnemies.push_back(e);
     if (fights) ctrl->allFightEnemies.push_back(e->node());
   };
+  // A claimed diamond's cell is blocked on a replay, unless that would leave no winning line.
+  bool blockClaimedDiamond = false;
+  if (DiamondAlreadyClaimed()) {
+    GridModelInputs in;
+    in.diamondAlreadyClaimed = true;
+    if (const Data* data = Record()) in.listBodyUnlocked = data->listBodyUnlocked;
+    blockClaimedDiamond = !ClaimedDiamondReplay(level, in).claimedDiamondCellOpen;
+    if (!blockClaimedDiamond)
+      spdlog::warn("level builder: the claimed diamond's cell stays open; blocking it would leave no winning line");
+  }
   for (int r = 0; r < static_cast<int>(floors.size()); ++r) {
     for (int c = 0; c < static_cast<int>(floors[r].size()); ++c) {
       ChallengeFloor& cell = *floors[r][c];
@@ -295,6 +309,7 @@ void ChallengeLevelManager::SetUpEnemies() {
         case OppositeType::DIAMOND:
           // The start cell is emptied anyway; blocking it would wall the hero in.
           if (DiamondAlreadyClaimed() && !IsStartCell(r, c)) {
+            if (!blockClaimedDiamond) break;  // open and empty: the diamond pays nothing again
             ChallengeFloor* cover = Instantiate(*blockedFloorTemplate, cell.node());
             cover->node()->SetLocalPosition({0, 0, 0});
             cover->isBlocked = true;
@@ -475,9 +490,10 @@ void ChallengeLevelManager::SetUpFinal() {
       break;
     case ChallengeType::KILL_GIANT_RAINBOW:
       SetUpRoof();
-      rainbowBoss = PlaceBoss({0.6f, 0.012f, 1});
+      // The held girl stands clear of the boss's body, at the roof's far end.
+      rainbowBoss = PlaceBoss({0.55f, 0.012f, 1});
       helpGirl = Instantiate(*girlTemplate, floorAboveAll.get());
-      helpGirl->node()->SetLocalPosition({0.9f, 0, 1});
+      helpGirl->node()->SetLocalPosition({0.95f, 0, 1});
       helpGirl->Help();
       break;
     case ChallengeType::CLAIM_THE_DIAMOND:
@@ -528,7 +544,12 @@ void ChallengeLevelManager::SetUpPlayer() {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.3f, 0, 0});
   } else if (level.challengeType == ChallengeType::KILL_GIANT_BOSS && currentBoss) {
-    hero->SetPosition(currentBoss->node()->position() - Vec3{3, 0, 0});
+    // 3 units left of the boss, but never beyond the roof's left end: a narrow tower's
+    // roof is shorter than that.
+    Vec3 at = currentBoss->node()->position() - Vec3{3, 0, 0};
+    const float roofLeft = floorAboveAll->position().x + kRoofMargin;
+    at.x = std::max(at.x, roofLeft);
+    hero->SetPosition(at);
   } else if (level.challengeType == ChallengeType::KILL_GIANT_RAINBOW) {
     hero->SetParent(floorAboveAll.get(), true);
     hero->SetLocalPosition({0.1f, 0, 0});

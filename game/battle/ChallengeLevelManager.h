@@ -59,6 +59,8 @@ class ChallengeLevelManager : public SingletonBehaviour<ChallengeLevelManager> {
   std::vector<Ref<ChallengeFloor>> openedFloors;
   bool isMainGame = false;
   float floorDistance = 1.425f;
+  /// Room kept between a figure on the roof and the roof's end, world units.
+  static constexpr float kRoofMargin = 0.3f;
   Vec3 startPlayerPosition;
   std::vector<Ref<WeaponChallenge>> allWeaponChallenges;
   std::vector<Ref<WeaponAdChallenge>> allWeaponAdChallenges;
@@ -69,8 +71,6 @@ class ChallengeLevelManager : public SingletonBehaviour<ChallengeLevelManager> {
   // Wiring set by whoever assembles the scene.
   /// Where the save record comes from.
   DataManager* dataManager = nullptr;
-  /// Whether the screen manager has the main-game HUD; unset means "the level is a main-game one".
-  std::function<bool()> hasMainGameHud;
   /// True once a build went through; a refused build leaves it false.
   bool isBuilt = false;
 

@@ -50,4 +50,15 @@ void OrthoCamera::SyncRenderCamera() {
   if (rw.fitViewportToTarget) FitToScreen(rw.camera);
 }
 
+tween::Tween OrthoSizeTo(OrthoCamera* camera, float size, float duration) {
+  if (!camera) return {};
+  Ref<OrthoCamera> ref(camera);
+  return tween::To([ref] { return ref ? ref->orthographicSize : 0.0f; },
+                   [ref](float v) {
+                     if (ref) ref->orthographicSize = v;
+                   },
+                   size, duration)
+      .SetLink(camera);
+}
+
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
 #include "engine/render/Camera2D.h"
+#include "engine/tween/Tween.h"
 
 namespace tb {
 
@@ -37,5 +38,8 @@ class OrthoCamera : public Component {
 
   void LateUpdate() override { SyncRenderCamera(); }
 };
+
+/// Tweens the camera's orthographic size to `size`; linked to the camera.
+tween::Tween OrthoSizeTo(OrthoCamera* camera, float size, float duration);
 
 }  // namespace tb

@@ -19,6 +19,11 @@ struct LevelList {
   TB_JSON_FIELDS(levels)
 };
 
+struct CastleList {
+  std::vector<std::string> castles;
+  TB_JSON_FIELDS(castles)
+};
+
 // Faults found after reading, each at a JSON pointer.
 class Problems {
  public:
@@ -68,6 +73,8 @@ void RequireMembers(JsonReader& r, const Json& j) {
   }
 }
 
+std::string TooLargeLimit() { return "1 MB, more than any content the game can show"; }
+
 void Prefix(const std::string& file, const std::vector<std::string>& lines, std::vector<std::string>& errors) {
   for (const std::string& e : lines) errors.push_back(file + ": " + e);
 }
@@ -76,6 +83,10 @@ void Prefix(const std::string& file, const std::vector<std::string>& lines, std:
 template <class T, class Check>
 std::optional<T> ParseChecked(std::string_view text, const std::string& file, std::vector<std::string>& errors,
                               Check&& check) {
+  if (text.size() > kMaxContentBytes) {
+    errors.push_back(file + ": /: the text is larger than " + TooLargeLimit());
+    return std::nullopt;
+  }
   Expected<Json> j = Expected<Json>::Error("");
   try {
     j = ParseJson(text);
@@ -126,6 +137,15 @@ void CheckLevel(const ChallengeLevelScriptable& l, const LevelLimits& limits, Pr
   }
   if (l.yNumFloor <= 0) {
     r.Fail("/yNumFloor", "expected a positive number of rows, found " + Num(l.yNumFloor));
+    sizesOk = false;
+  }
+  // The screen shows at most this many cells across and up; a bigger grid is a slip or an attack.
+  if (l.xNumFloor > kMaxGridColumns) {
+    r.Fail("/xNumFloor", "too large: at most " + Num(kMaxGridColumns) + " columns, found " + Num(l.xNumFloor));
+    sizesOk = false;
+  }
+  if (l.yNumFloor > kMaxGridRows) {
+    r.Fail("/yNumFloor", "too large: at most " + Num(kMaxGridRows) + " rows, found " + Num(l.yNumFloor));
     sizesOk = false;
   }
   if (!(l.fallPower > 0) || !std::isfinite(l.fallPower)) r.Fail("/fallPower", "expected a positive speed factor");
@@ -244,7 +264,75 @@ void CheckRewards(const ChallengeRewardScriptable& t, Problems& r) {
   }
 }
 
+void CheckPoint(Problems& r, const std::string& ptr, const CastlePoint& p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) r.Fail(ptr, "expected finite coordinates");
+}
+
+void CheckFloorRef(Problems& r, const std::string& ptr, const CastleFloorRef& ref, const CastleTemplate& c) {
+  if (ref.tower < 0 || ref.tower >= static_cast<int>(c.castleTowers.size())) {
+    r.Fail(ptr + "/tower", "tower " + Num(ref.tower) + " is out of range (" +
+                               Num(static_cast<int64_t>(c.castleTowers.size())) + " towers)");
+    return;
+  }
+  const auto& floors = c.castleTowers[static_cast<size_t>(ref.tower)].castleFloors;
+  if (ref.floor < 0 || ref.floor >= static_cast<int>(floors.size()))
+    r.Fail(ptr + "/floor", "floor " + Num(ref.floor) + " is out of range (" + Num(static_cast<int64_t>(floors.size())) +
+                               " floors in tower " + Num(ref.tower) + ")");
+}
+
+void CheckCastle(const CastleTemplate& c, Problems& r) {
+  if (!(c.floorSize.x > 0) || !(c.floorSize.y > 0) || !std::isfinite(c.floorSize.x) || !std::isfinite(c.floorSize.y))
+    r.Fail("/floorSize", "expected a positive width and height");
+  if (!(c.gridStep.x >= 0) || !(c.gridStep.y >= 0) || !std::isfinite(c.gridStep.x) || !std::isfinite(c.gridStep.y))
+    r.Fail("/gridStep", "expected steps of 0 or more");
+  if (c.castleTowers.empty()) r.Fail("/castleTowers", "expected at least one tower");
+  for (size_t t = 0; t < c.castleTowers.size(); ++t) {
+    const CastleTowerTemplate& tower = c.castleTowers[t];
+    const std::string tp = JsonPointerChild("/castleTowers", t);
+    CheckPoint(r, tp + "/castleRoof/position", tower.castleRoof.position);
+    CheckPoint(r, tp + "/castleRoof/spawnCoinPosition", tower.castleRoof.spawnCoinPosition);
+    if (tower.castleFloors.empty()) r.Fail(tp + "/castleFloors", "expected at least one floor");
+    for (size_t f = 0; f < tower.castleFloors.size(); ++f) {
+      const CastleFloorTemplate& floor = tower.castleFloors[f];
+      const std::string fp = JsonPointerChild(tp + "/castleFloors", f);
+      CheckPoint(r, fp + "/position", floor.position);
+      if (floor.price < 0) r.Fail(fp + "/price", "expected a price of 0 or more, found " + Num(floor.price));
+      if (floor.castlePlaces.size() != static_cast<size_t>(kPlacesPerFloor))
+        r.Fail(fp + "/castlePlaces", "expected " + Num(kPlacesPerFloor) + " places, found " +
+                                         Num(static_cast<int64_t>(floor.castlePlaces.size())));
+      for (size_t k = 0; k < floor.castlePlaces.size(); ++k)
+        CheckPoint(r, JsonPointerChild(fp + "/castlePlaces", k), floor.castlePlaces[k]);
+    }
+  }
+  CheckFloorRef(r, "/firstFloor", c.firstFloor, c);
+  CheckFloorRef(r, "/floorTutorial", c.floorTutorial, c);
+  for (const auto& [name, spots] : {std::pair{"/spawnBlackPositions", &c.spawnBlackPositions},
+                                    std::pair{"/spawnGirlPositions", &c.spawnGirlPositions}}) {
+    if (spots->size() < static_cast<size_t>(kSpawnSpots))
+      r.Fail(name,
+             "expected at least " + Num(kSpawnSpots) + " spots, found " + Num(static_cast<int64_t>(spots->size())));
+    for (size_t i = 0; i < spots->size(); ++i) CheckPoint(r, JsonPointerChild(name, i), (*spots)[i]);
+  }
+  CheckPoint(r, "/currentCastleTitleTransform", c.currentCastleTitleTransform);
+}
+
 }  // namespace
+
+std::optional<CastleTemplate> ContentLoader::ParseCastle(std::string_view text, const std::string& file,
+                                                         std::vector<std::string>& errors) {
+  return ParseChecked<CastleTemplate>(text, file, errors, CheckCastle);
+}
+
+std::optional<std::vector<std::string>> ContentLoader::ParseCastleList(std::string_view text, const std::string& file,
+                                                                       std::vector<std::string>& errors) {
+  auto list = ParseChecked<CastleList>(text, file, errors, [](const CastleList& l, Problems& r) {
+    if (l.castles.empty()) r.Fail("/castles", "expected at least one castle");
+    for (size_t i = 0; i < l.castles.size(); ++i)
+      if (l.castles[i].empty()) r.Fail(JsonPointerChild("/castles", i), "expected a file name");
+  });
+  if (!list) return std::nullopt;
+  return std::move(list->castles);
+}
 
 std::optional<ChallengeLevelScriptable> ContentLoader::ParseLevel(std::string_view text, const std::string& file,
                                                                   const LevelLimits& limits,
@@ -286,13 +374,19 @@ std::optional<std::string> ContentLoader::ReadText(const std::string& path, std:
     errors.push_back(path + ": /: cannot open the file");
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read one byte past the limit: enough to refuse a huge file without holding all of it.
+  std::string text(kMaxContentBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
     errors.push_back(path + ": /: cannot read the file");
     return std::nullopt;
   }
-  return text.str();
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxContentBytes) {
+    errors.push_back(path + ": /: the file is larger than " + TooLargeLimit());
+    return std::nullopt;
+  }
+  return text;
 }
 
 namespace {
@@ -325,6 +419,21 @@ void LoadSkins(const std::string& assetsDir, const char* name, SkinType type, Li
   if (auto list = ContentLoader::ParseSkinList(*text, file, type, errors)) out = std::move(*list);
 }
 
+void LoadCastles(const std::string& assetsDir, std::vector<CastleTemplate>& out, std::vector<std::string>& errors) {
+  const std::string dir = Join(assetsDir, "castles");
+  const std::string listFile = Join(dir, "list.json");
+  auto text = ContentLoader::ReadText(listFile, errors);
+  if (!text) return;
+  auto names = ContentLoader::ParseCastleList(*text, listFile, errors);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    const std::string file = Join(dir, name);
+    auto castleText = ContentLoader::ReadText(file, errors);
+    if (!castleText) continue;
+    if (auto castle = ContentLoader::ParseCastle(*castleText, file, errors)) out.push_back(std::move(*castle));
+  }
+}
+
 }  // namespace
 
 ContentResult ContentLoader::LoadAll(const std::string& assetsDir, LevelLimits limits) {
@@ -354,6 +463,7 @@ ContentResult ContentLoader::LoadAll(const std::string& assetsDir, LevelLimits l
   const std::string rewardsFile = Join(assetsDir, "levels/challenge/rewards.json");
   if (auto text = ReadText(rewardsFile, errors))
     if (auto t = ParseRewards(*text, rewardsFile, errors)) c.challengeRewards = std::move(*t);
+  LoadCastles(assetsDir, c.castles, errors);
   return result;
 }
 

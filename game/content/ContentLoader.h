@@ -9,19 +9,28 @@
 //   levels/challenge/rewards.json                      ChallengeRewardScriptable
 //   skins/head.json, body.json, set.json, weapon.json  ListSkinData
 //   weapons/weapons.json                               WeaponScriptable
+//   castles/list.json                                  {"castles": ["castle_01.json", ...]} (castle order)
+//   castles/castle_NN.json                             CastleTemplate
 // Every member of every record is required; unknown members are ignored.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "game/content/CastleData.h"
 #include "game/content/LevelData.h"
 #include "game/content/WeaponData.h"
 #include "game/foundation/SkinData.h"
 
 namespace tb {
+
+/// The biggest grid the game can show, and the biggest content file it reads.
+constexpr int kMaxGridColumns = 12;
+constexpr int kMaxGridRows = 12;
+constexpr size_t kMaxContentBytes = 1024 * 1024;
 
 /// How many templates and catalogue entries level ids may index; a negative count is not checked.
 struct LevelLimits {
@@ -41,6 +50,7 @@ struct GameContent {
   ListSkinData setData{SkinType::Set, {}};
   ListSkinData weaponData{SkinType::Weapon, {}};
   WeaponScriptable weapons;
+  std::vector<CastleTemplate> castles;  // castle order
 };
 
 struct ContentResult {
@@ -61,6 +71,11 @@ struct ContentLoader {
                                                       std::vector<std::string>& errors);
   static std::optional<ChallengeRewardScriptable> ParseRewards(std::string_view text, const std::string& file,
                                                                std::vector<std::string>& errors);
+  static std::optional<CastleTemplate> ParseCastle(std::string_view text, const std::string& file,
+                                                   std::vector<std::string>& errors);
+  /// The file names of the castle list, in order.
+  static std::optional<std::vector<std::string>> ParseCastleList(std::string_view text, const std::string& file,
+                                                                 std::vector<std::string>& errors);
   /// The file names of a level list, in order.
   static std::optional<std::vector<std::string>> ParseLevelList(std::string_view text, const std::string& file,
                                                                 std::vector<std::string>& errors);
@@ -69,7 +84,7 @@ struct ContentLoader {
   /// loaded catalogues when the limits leave them unchecked.
   static ContentResult LoadAll(const std::string& assetsDir, LevelLimits limits);
 
-  /// The whole text of a file; empty (and a message) when it cannot be read.
+  /// The whole text of a file; empty (and a message) when it cannot be read or is over kMaxContentBytes.
   static std::optional<std::string> ReadText(const std::string& path, std::vector<std::string>& errors);
 };
 

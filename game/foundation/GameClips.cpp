@@ -1,10 +1,20 @@
 #include "game/foundation/GameClips.h"
 
-namespace tb {
+#include <future>
 
-const ClipBank& GameClips() {
-  static const ClipBank bank = ClipBank::BuildDefault();
+namespace tb {
+namespace {
+
+const std::shared_future<ClipBank>& Build() {
+  static const std::shared_future<ClipBank> bank =
+      std::async(std::launch::async, [] { return ClipBank::BuildDefault(); }).share();
   return bank;
 }
+
+}  // namespace
+
+void StartBuildingGameClips() { (void)Build(); }
+
+const ClipBank& GameClips() { return Build().get(); }
 
 }  // namespace tb

@@ -1,5 +1,7 @@
 // The game's one clip bank: every synthesised effect and the music loop,
-// rendered on first use (a few ms) and shared for the rest of the run. Sound
+// rendered once per run on worker threads and shared for the rest of it. The
+// app starts the rendering first thing, so it overlaps loading the content and
+// opening the platform, and no scene load ever waits for it again. Sound
 // components take their clips from it by name.
 #pragma once
 
@@ -7,7 +9,9 @@
 
 namespace tb {
 
-/// The bank of the run; built once, on the first call, from any thread.
+/// Starts rendering the bank in the background (once; later calls do nothing).
+void StartBuildingGameClips();
+/// The bank of the run; waits for the rendering when it is still under way. Any thread.
 const ClipBank& GameClips();
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/Trace.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "game/foundation/Data.h"
@@ -61,10 +62,10 @@ void SoundManager::Awake() {
 void SoundManager::Start() {
   currentThemeSrc = themeSoundSrc;
   if (IsThemeSoundOn(Store())) {
-    spdlog::info("Co nhac");
+    spdlog::debug("Co nhac");
     SetThemeMuted(false);
   } else {
-    spdlog::info("Khong co nhac");
+    spdlog::debug("Khong co nhac");
     SetThemeMuted(true);
   }
   // The music runs for the whole run, muted or not, so switching it back on resumes the loop.
@@ -85,8 +86,12 @@ void SoundManager::SetThemeMuted(bool muted) {
   // Before Start the music source in use is still the scene's one.
   AudioSource* music = currentThemeSrc ? currentThemeSrc.get() : themeSoundSrc.get();
   if (!music) return;
+  // Traced when the music goes on or off, and once when the switch is first applied.
+  const bool report = !musicReported_ || music->mute != muted;
   music->mute = muted;
   music->Apply();
+  if (report) Trace::Event("music", {{"on", !muted}});
+  musicReported_ = true;
 }
 
 void SoundManager::TurnOnThemeSound() {

@@ -66,6 +66,7 @@ class SoundManager : public SingletonBehaviour<SoundManager> {
   void PlayInterface(const ClipRef& clip);
 
   Ref<AudioSource> currentThemeSrc;
+  bool musicReported_ = false;
 };
 
 /// Stored "SoundTheme" (default 1) equals 1.

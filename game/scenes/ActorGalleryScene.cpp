@@ -1,4 +1,5 @@
 #include "game/scenes/ActorGalleryScene.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 
@@ -32,7 +33,6 @@ namespace tb {
 
 namespace {
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr Color kSky = Color::Hex(0x8ED8FF);
 constexpr int kLayerBack = -10, kLayerLabels = 5;
 

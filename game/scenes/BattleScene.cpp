@@ -1,4 +1,5 @@
 #include "game/scenes/BattleScene.h"
+#include "game/ui/Palette.h"
 
 #include "engine/physics/PhysicsLayers.h"
 
@@ -20,6 +21,7 @@
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/actors/OccupantTemplates.h"
+#include "game/actors/TutorialHand.h"
 #include "game/battle/BattleLayers.h"
 #include "game/battle/BattleTemplates.h"
 #include "game/battle/ChallengeCoreGameManager.h"
@@ -33,8 +35,10 @@
 #include "game/foundation/SoundConfig.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/Vibration.h"
+#include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/ui/UiTheme.h"
 
 namespace tb {
 
@@ -44,7 +48,6 @@ namespace {
 constexpr int kLayerSky = -10, kLayerFar = -8, kLayerGround = -6, kLayerCells = -4, kLayerWalls = -3, kLayerHints = -2;
 constexpr float kGroundTop = -3.5f;  // the bottom row's floor line
 constexpr float kPitch = 1.425f;
-constexpr Color kInk = Color::Hex(0x1B2230);
 
 ShapeRenderer* AddShape(const char* name, Node* parent, Vec3 pos, int layer) {
   Node* n = CreateNode(name, parent);
@@ -149,11 +152,11 @@ Text* AddCaption(Node* canvas, const char* name, const std::string& s) {
   rt->anchoredPosition = {0, 640};
   rt->sizeDelta = {1000, 160};
   auto* t = n->AddComponent<Text>();
+  // The screens' caption look.
+  const UiTheme& theme = UiTheme::Current();
+  if (const UiTextStyle* style = theme.Text("caption")) theme.ApplyText(*style, *t);
   t->text = s;
   t->fontSize = 64;
-  t->color = Color::White();
-  t->outlineWidth = 7;
-  t->outlineColor = kInk;
   n->SetActive(false);
   return t;
 }
@@ -167,7 +170,9 @@ BattleLaunch& BattleLaunch::Get() {
   return launch;
 }
 
-void BuildBattleScene(Scene& scene) {
+void BuildBattleScene(Scene& scene) { BuildBattleScene(scene, BattleLaunch::Get().mainGame); }
+
+void BuildBattleScene(Scene& scene, bool mainGame) {
   // The walls' tap areas are only ever queried; letting them touch bodies would make every
   // falling ragdoll test against them each step.
   PhysicsLayers& layers = PhysicsLayers::Project();
@@ -232,10 +237,7 @@ void BuildBattleScene(Scene& scene) {
   if (ortho) ortho->node()->AddComponent<CameraMovement>();
 
   ChallengeCoreGameManager* ctrl = ChallengeCoreGameManager::instance;
-  const bool mainGame = launch.mainGame;
   ctrl->dataManager = data;
-  ctrl->hasMainGameHud = [mainGame] { return mainGame; };
-  ctrl->hasChallengeHud = [mainGame] { return !mainGame; };
   ctrl->quitAfterOutcome = launch.quitAfterOutcome;
   ctrl->xFloorOffset = 0.5f;
   ctrl->floorToCapping = 3;
@@ -243,24 +245,14 @@ void BuildBattleScene(Scene& scene) {
   ctrl->scaleRate = 0.5f;
   ctrl->lvTutorial0 = 0;
   ctrl->lvTutorial1 = 1;
-  // The tap tutorial: a caption per step; the marker is the hint on the walls, pulsed.
+  // The tap tutorial: a caption per step; the marker is a hand pressing the glowing wall.
   Canvas* hud = CreateCanvas("BattleHud", UiLayers::kScreens);
   ctrl->tapTextTutorial0 = {AddCaption(hud->node(), "Tutorial0", "TAP A GLOWING WALL!")->node()};
   ctrl->tapTextTutorial1 = {AddCaption(hud->node(), "Tutorial1", "BEAT THE WEAKER ONES FIRST!")->node()};
-  for (const char* name : {"TapMarker0", "TapMarker1"}) {
-    Node* m = CreateUiNode(name, hud->node());
-    GetRect(m)->anchoredPosition = {0, 520};
-    GetRect(m)->sizeDelta = {90, 90};
-    auto* img = m->AddComponent<Image>();
-    img->color = Color::Hex(0xFFE45C);
-    img->cornerRadius = 45;
-    img->raycastTarget = false;
-    m->SetActive(false);
-    (name[9] == '0' ? ctrl->tapTutorials0 : ctrl->tapTutorials1).push_back(m);
-  }
+  ctrl->tapTutorials0 = {MakeTutorialHand("TapMarker0")};
+  ctrl->tapTutorials1 = {MakeTutorialHand("TapMarker1")};
 
   builder->dataManager = data;
-  builder->hasMainGameHud = [mainGame] { return mainGame; };
   auto* director = CreateNode("BattleDirector")->AddComponent<BattleDirector>();
   director->builder = builder;
   director->dataManager = data;
@@ -317,6 +309,7 @@ void BattleDirector::Start() {
     GridModelInputs in;
     in.diamondAlreadyClaimed = mainGame && Contains(d.diamonLevelClaimed, d.level);
     in.listBodyUnlocked = d.listBodyUnlocked;
+    in = ClaimedDiamondReplay(b->currentChallengeLevel, in);
     std::string why;
     std::optional<GridModel> model = BuildGridModel(b->currentChallengeLevel, in, &why);
     SolveResult r;
@@ -388,6 +381,7 @@ void BattleTapFeeder::LateUpdate() {
     return;
   }
   if (!ctrl->acceptsTap()) return;
+  if (AdScreens::Exists() && AdScreens::instance->Covering()) return;  // an advertisement is up
   const int index = taps[next_];
   ChallengeWall* wall = index >= 0 && index < static_cast<int>(b->allWalls.size())
                             ? b->allWalls[static_cast<size_t>(index)].get()

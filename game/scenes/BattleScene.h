@@ -21,7 +21,7 @@ class DataManager;
 
 /// What the command line asks of the battle; set before the first scene loads.
 struct BattleLaunch {
-  /// The run was started to play a battle: the loading screen hands over to "Battle".
+  /// The run was started to play a battle: the loading screen hands over to its screen at once.
   bool active = false;
   bool mainGame = true;
   /// 0-based numbers written to the save record once, when the first battle starts.
@@ -39,7 +39,10 @@ struct BattleLaunch {
   static BattleLaunch& Get();
 };
 
+/// The battle of the command line's mode (the bare "Battle" scene).
 void BuildBattleScene(Scene& scene);
+/// The battle of one mode, as the GameUI and Challenge screens hold it.
+void BuildBattleScene(Scene& scene, bool mainGame);
 
 /// Builds and starts the level once the save record is there.
 class BattleDirector : public Component {

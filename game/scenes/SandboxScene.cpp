@@ -1,4 +1,5 @@
 #include "game/scenes/SandboxScene.h"
+#include "game/ui/Palette.h"
 
 #include <spdlog/spdlog.h>
 
@@ -29,7 +30,6 @@ namespace {
 constexpr int kLayerSky = -10, kLayerFar = -8, kLayerTower = -6, kLayerGround = -4, kLayerProps = 0, kLayerRigs = 1,
               kLayerFx = 2, kLayerNumbers = 3;
 
-constexpr Color kInk = Color::Hex(0x1B2230);
 constexpr float kRigScale = 0.7f;
 constexpr float kHeroX = -1.3f;
 

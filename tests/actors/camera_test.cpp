@@ -129,6 +129,29 @@ TEST_F(CameraMovementTest, SceneStartValuesLeaveTheCameraIdle) {
   ExpectNear(cam->position(), {0, 0, -10});
 }
 
+TEST_F(CameraMovementTest, WhereZoomIsOffTheWheelGivesAShortElasticNudgeAndTheSizeComesBack) {
+  GiveControl(5);
+  cam->canZoom = false;
+  Send(InputEvent::Scroll({0, 1}));
+  EXPECT_EQ(cam->zoomBounces, 1);
+  Frame(3);
+  EXPECT_GT(ortho->orthographicSize, 5.05f);  // the give is seen
+  Send(InputEvent::Scroll({0, -1}));          // a nudge already running is not stacked
+  EXPECT_EQ(cam->zoomBounces, 1);
+  Frame(60);
+  EXPECT_NEAR(ortho->orthographicSize, 5, 1e-4f);
+  Send(InputEvent::Scroll({0, -1}));
+  EXPECT_EQ(cam->zoomBounces, 2);
+  Frame(60);
+  EXPECT_NEAR(ortho->orthographicSize, 5, 1e-4f);
+
+  // Where zoom is on, the wheel zooms and nothing bounces.
+  cam->canZoom = true;
+  Send(InputEvent::Scroll({0, 3}));
+  EXPECT_EQ(cam->zoomBounces, 2);
+  EXPECT_NEAR(ortho->orthographicSize, 6, 1e-4f);
+}
+
 TEST_F(CameraMovementTest, BoundsTableOverGridSizes) {
   struct Case {
     int x, y;

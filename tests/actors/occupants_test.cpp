@@ -198,6 +198,25 @@ TEST_F(OccupantsTest, NumbersByKindAndWhoKeepsAStrength) {
   EXPECT_EQ(item->strength, 9);
 }
 
+TEST_F(OccupantsTest, APickupAuthoredWithZeroShowsNoNumberWhileFightersAndObstaclesDo) {
+  const struct {
+    Ref<ChallengeEnemy> templ;
+    bool shown;
+  } cases[] = {
+      {builder->treasureTemplate, false}, {builder->stickSkinTemplate, false}, {builder->weaponTemplate, false},
+      {builder->weaponAdTemplate, false}, {builder->stickTemplate, true},      {builder->obsTemplate, true},
+      {builder->itemTemplate, true},
+  };
+  for (const auto& k : cases) {
+    ChallengeEnemy* zero = Place(k.templ, 0, 0);
+    ChallengeEnemy* three = Place(k.templ, 3, 0);
+    SCOPED_TRACE(zero->node()->name);
+    ASSERT_TRUE(zero->strengthText);
+    EXPECT_EQ(zero->strengthText->node()->activeSelf(), k.shown);
+    EXPECT_TRUE(three->strengthText->node()->activeSelf());
+  }
+}
+
 // ------------------------------------------------------------------ pay-outs
 
 struct Flight {

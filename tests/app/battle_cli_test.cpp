@@ -111,6 +111,23 @@ TEST_F(BattleCli, BadBattleOptionsExitWithStatusTwo) {
   const RunResult r = RunTb(Args("--level-file " + (dir / "broken.json").string()));
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("--level-file"), std::string::npos) << r.out;
+
+  // Ids the shipped content does not have are refused as they are in shipped levels.
+  const struct {
+    int kind;
+    const char* pointer;
+  } unknown[] = {{0, "/allEnemies/1/enemyId"}, {3, "/allEnemies/1/enemyId"}, {12, "/allEnemies/1/enemyId"}};
+  for (const auto& u : unknown) {
+    SCOPED_TRACE(u.kind);
+    std::ofstream(dir / "ids.json") << R"({"challengeType": 0, "isCapping": false, "xNumFloor": 2, "yNumFloor": 1,
+      "xPlayerStart": 0, "yPlayerStart": 0, "playerStrength": 4,
+      "allEnemies": [{"oppositeType": 8, "enemyId": 0, "strength": 0}, {"oppositeType": )"
+                                    << u.kind << R"(, "enemyId": 999, "strength": 1}],
+      "blockedFloor": [], "bossData": {"bossId": 0, "bossStrength": 0}, "fallPower": 1.0})";
+    const RunResult bad = RunTb(Args("--level-file " + (dir / "ids.json").string()));
+    EXPECT_EQ(bad.status, 2) << bad.out;
+    EXPECT_NE(bad.out.find((dir / "ids.json").string() + ": " + u.pointer + ": "), std::string::npos) << bad.out;
+  }
 }
 
 }  // namespace

@@ -59,25 +59,46 @@ TEST_F(Cli, GarbageSettingsFileIsLeftByteIdentical) {
   std::string garbage(4096, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
   { std::ofstream(dir / "settings.db", std::ios::binary) << garbage; }
-  EXPECT_EQ(RunTb("--headless --frames 30" + D()).status, 0);
+  // The game plays on in memory, then says that nothing was saved and fails.
+  const RunResult run = RunTb("--headless --frames 30" + D());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("progress was not saved"), std::string::npos) << run.out;
   EXPECT_EQ(RunTb("prefs set X 1" + D()).status, 1);
   EXPECT_EQ(ReadFile(dir / "settings.db"), garbage);
   EXPECT_NE(ReadFile(dir / "towerbreaker.log").find("settings.db"), std::string::npos);
 }
 
 TEST_F(Cli, BadCommandLinesExitWithStatus2) {
-  for (const char* args : {"--bogus", "--frames 0", "--frames abc", "--now 2024-02-30", "--now 'yesterday'",
-                           "--scene NoSuchScene --headless --frames 1", "prefs", "prefs get"}) {
-    const RunResult r = RunTb(std::string(args) + D());
-    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
-    EXPECT_FALSE(r.out.empty()) << args;
+  // A bad option or value prints what is wrong and the usage once; an unknown scene lists the scenes.
+  const struct {
+    const char* args;
+    bool usage;
+  } cases[] = {{"--bogus", true},
+               {"--frames 0", true},
+               {"--frames abc", true},
+               {"--now 2024-02-30", true},
+               {"--now 'yesterday'", true},
+               {"--taps 1,x", true},
+               {"--challenge 1 --level 2", true},
+               {"--scene NoSuchScene --headless --frames 1", false},
+               {"prefs", true},
+               {"prefs get", true}};
+  for (const auto& c : cases) {
+    const RunResult r = RunTb(std::string(c.args) + D());
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_FALSE(r.out.empty()) << c.args;
+    if (!c.usage) continue;
+    const size_t usage = r.out.find("Usage:");
+    EXPECT_NE(usage, std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Usage:", usage + 1), std::string::npos) << c.args << ": the usage twice\n" << r.out;
+    EXPECT_EQ(r.out.find("for more information"), std::string::npos) << c.args << "\n" << r.out;
   }
 }
 
 TEST_F(Cli, TraceRecordsSceneLoadsAndWarnings) {
   const fs::path trace = dir / "trace.jsonl";
   { std::ofstream(dir / "settings.db") << "not a database at all"; }
-  ASSERT_EQ(RunTb("--headless --frames 3 --trace " + trace.string() + D()).status, 0);
+  ASSERT_EQ(RunTb("--headless --frames 3 --trace " + trace.string() + D()).status, 1);  // nothing saved
   const std::string t = ReadFile(trace);
   EXPECT_NE(t.find("\"event\":\"scene\""), std::string::npos) << t;
   EXPECT_NE(t.find("\"event\":\"log\""), std::string::npos) << t;

@@ -1,5 +1,6 @@
 // The level designer's tools through the game binary: check, solve and render.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -183,6 +184,44 @@ TEST_F(LevelsCli, SolvePrintsALineTheRulesConfirmWins) {
   const RunResult lost = RunTb("levels solve " + (dir / "lost.json").string());
   EXPECT_EQ(lost.status, 1);
   EXPECT_NE(lost.out.find("no winning tap sequence exists"), std::string::npos) << lost.out;
+
+  // A diamond between the hero and the last stick: once claimed, its cell is blocked on a replay.
+  const struct {
+    const char* middle;
+    const char* last;
+    bool warns;
+  } diamonds[] = {{R"({"oppositeType": 4, "enemyId": 0, "strength": 0})",
+                   R"({"oppositeType": 0, "enemyId": 0, "strength": 1})", true},
+                  {R"({"oppositeType": 0, "enemyId": 0, "strength": 1})",
+                   R"({"oppositeType": 4, "enemyId": 0, "strength": 0})", false}};
+  for (const auto& d : diamonds) {
+    std::ofstream(dir / "diamond.json") << R"({"challengeType": 0, "isCapping": false, "xNumFloor": 3, "yNumFloor": 1,
+      "xPlayerStart": 0, "yPlayerStart": 0, "playerStrength": 5, "allEnemies": [{"oppositeType": 8, "enemyId": 0,
+      "strength": 0}, )" << d.middle << ", "
+                                        << d.last << R"(], "blockedFloor": [], "bossData": {"bossId": 0,
+      "bossStrength": 0}, "fallPower": 1.0})";
+    const RunResult r = RunTb("levels solve " + (dir / "diamond.json").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("warning: once its diamond is claimed") != std::string::npos, d.warns) << r.out;
+  }
+}
+
+TEST_F(LevelsCli, OversizedLevelsGiveUpWithATooLargeLine) {
+  std::string cells = "[";
+  for (int i = 0; i < 13 * 13; ++i)
+    cells += std::string(i ? "," : "") + R"({"oppositeType": 0, "enemyId": 0, "strength": 1})";
+  std::string big = Level(cells + "]");
+  big.replace(big.find(R"("xNumFloor": 2, "yNumFloor": 1)"), 29, R"("xNumFloor": 13, "yNumFloor": 13)");
+  std::ofstream(dir / "big.json") << big;
+  const RunResult solve = RunTb("levels solve " + (dir / "big.json").string());
+  EXPECT_EQ(solve.status, 2) << solve.out;
+  EXPECT_NE(solve.out.find("big.json: /xNumFloor: too large: at most 12 columns, found 13"), std::string::npos)
+      << solve.out;
+
+  MakeContent({{"big.json", big}});
+  const RunResult check = RunTb("levels check " + dir.string() + " --samples 0");
+  EXPECT_EQ(check.status, 1) << check.out;
+  EXPECT_NE(check.out.find("main 000 big.json: FAIL: /xNumFloor: too large"), std::string::npos) << check.out;
 }
 
 TEST_F(LevelsCli, RenderDrawsTheStartCellInItsColour) {
@@ -209,6 +248,24 @@ TEST_F(LevelsCli, RenderDrawsTheStartCellInItsColour) {
   stbi_image_free(data);
 
   EXPECT_NE(RunTb("levels render " + (dir / "missing.json").string() + " " + png.string()).status, 0);
+}
+
+TEST_F(LevelsCli, CastleLayoutFaultsFailTheCheck) {
+  MakeContent({{"good.json", Level(R"([{"oppositeType": 8, "enemyId": 0, "strength": 0},
+      {"oppositeType": 0, "enemyId": 0, "strength": 2}])")}});
+  fs::copy(kAssets + "/castles", dir / "castles", fs::copy_options::recursive);
+  const fs::path second = dir / "castles/castle_02.json";
+  nlohmann::json c = nlohmann::json::parse(std::ifstream(second));
+  c["castleTowers"][0]["castleRoof"] = c["castleTowers"][1]["castleRoof"];  // two roofs on one tower
+  std::ofstream(second) << c.dump();
+  const RunResult r = RunTb("levels check " + dir.string() + " --samples 0");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ok   " + (dir / "castles/castle_01.json").generic_string() + ": 2 towers"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FAIL " + second.generic_string() +
+                       ": /castleTowers/0/castleRoof/position: the roof sits on its tower's top floor"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

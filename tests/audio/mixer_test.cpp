@@ -27,7 +27,8 @@ ClipRef Constant(float value, size_t frames, std::string name = "c") {
 ClipRef Ramp(size_t frames) {
   auto c = std::make_shared<AudioClip>();
   c->name = "ramp";
-  for (size_t i = 0; i < frames; ++i) c->samples.push_back(static_cast<float>(i) / static_cast<float>(frames));
+  // Up to 0.8: under the limiter's ceiling, so the mix is the ramp itself.
+  for (size_t i = 0; i < frames; ++i) c->samples.push_back(0.8f * static_cast<float>(i) / static_cast<float>(frames));
   return c;
 }
 
@@ -37,19 +38,24 @@ std::vector<float> MixFrames(Mixer& m, int frames) {
   return out;
 }
 
-TEST(Mixer, VoicesSumAndClampToFullScale) {
+// The limiter delays the output; index `i` of the sound is index `i + latency` of the mix.
+size_t At(const Mixer& m, size_t i) { return i + static_cast<size_t>(m.latency()); }
+
+TEST(Mixer, VoicesSumAndLoudSumsAreLimitedUnderTheCeiling) {
   struct Case {
     float a, b, volumeB, expected;
   };
-  const Case cases[] = {
-      {0.3f, 0.5f, 1.0f, 0.8f}, {0.7f, 0.6f, 1.0f, 1.0f}, {-0.9f, -0.4f, 1.0f, -1.0f}, {0.5f, 0.5f, 0.5f, 0.75f}};
+  const Case cases[] = {{0.3f, 0.5f, 1.0f, 0.8f},
+                        {0.7f, 0.6f, 1.0f, kMasterCeiling},
+                        {-0.9f, -0.4f, 1.0f, -kMasterCeiling},
+                        {0.5f, 0.5f, 0.5f, 0.75f}};
   for (const Case& c : cases) {
     Mixer m(4);
-    m.Play(Constant(c.a, 64), {});
-    m.Play(Constant(c.b, 64), {.volume = c.volumeB});
-    const auto out = MixFrames(m, 80);
-    EXPECT_FLOAT_EQ(out[10], c.expected);
-    EXPECT_FLOAT_EQ(out[70], 0.0f);  // both ended: silence, not stale data
+    m.Play(Constant(c.a, 4000), {});
+    m.Play(Constant(c.b, 4000), {.volume = c.volumeB});
+    const auto out = MixFrames(m, 8000);
+    EXPECT_NEAR(out[At(m, 2000)], c.expected, 1e-5);
+    EXPECT_FLOAT_EQ(out[At(m, 6000)], 0.0f);  // both ended: silence, not stale data
     EXPECT_EQ(m.ActiveVoices(), 0);
   }
 }
@@ -57,12 +63,13 @@ TEST(Mixer, VoicesSumAndClampToFullScale) {
 TEST(Mixer, MuteGlidesToSilenceAndBack) {
   Mixer m(2);
   const VoiceId v = m.Play(Constant(0.5f, 10000), {.loop = true});
+  MixFrames(m, 1024);
   m.Set(v, {.mute = true, .loop = true});
   auto out = MixFrames(m, 1024);
-  EXPECT_GT(out[0], 0.0f);  // no click: the gain glides down
-  for (int i = 300; i < 1024; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], 0.0f) << i;
+  EXPECT_GT(out[At(m, 0)], 0.4f);  // no click: the gain glides down
+  for (size_t i = At(m, 300); i < 1024; ++i) ASSERT_EQ(out[i], 0.0f) << i;
   EXPECT_TRUE(m.IsPlaying(v));  // muted, still running
-  EXPECT_EQ(m.Position(v), 1024u);
+  EXPECT_EQ(m.Position(v), 2048u);
   m.Set(v, {.loop = true});
   out = MixFrames(m, 1024);
   EXPECT_FLOAT_EQ(out[1000], 0.5f);
@@ -72,13 +79,17 @@ TEST(Mixer, LoopWrapsAndOneShotEnds) {
   Mixer m(2);
   const ClipRef ramp = Ramp(100);
   const VoiceId looped = m.Play(ramp, {.loop = true});
-  auto out = MixFrames(m, 250);
-  for (size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], ramp->samples[i % 100]) << i;
+  auto out = MixFrames(m, 400);
+  for (size_t i = kStartFadeFrames; i + m.latency() < out.size(); ++i)
+    ASSERT_FLOAT_EQ(out[At(m, i)], ramp->samples[i % 100]) << i;
   EXPECT_TRUE(m.IsPlaying(looped));
-  EXPECT_EQ(m.Position(looped), 50u);
+  EXPECT_EQ(m.Position(looped) % 100, 0u);
 
+  MixFrames(m, 50);
   m.Set(looped, {.loop = false});  // finishes the current pass, then stops
-  MixFrames(m, 60);
+  MixFrames(m, 40);
+  EXPECT_TRUE(m.IsPlaying(looped));
+  MixFrames(m, 20);
   EXPECT_FALSE(m.IsPlaying(looped));
 }
 
@@ -93,7 +104,7 @@ TEST(Mixer, StaleIdsDoNothingAndStealingSparesLoops) {
   EXPECT_EQ(a.index, b.index);
   m.Stop(a);  // stale: must not stop b
   EXPECT_TRUE(m.IsPlaying(b));
-  EXPECT_FLOAT_EQ(MixFrames(m, 1)[0], 0.4f);
+  EXPECT_FLOAT_EQ(MixFrames(m, 600)[599], 0.4f);  // a's fading tail is gone by then
 }
 
 class AudioSourceTest : public ::testing::Test {
@@ -117,7 +128,7 @@ TEST_F(AudioSourceTest, NewClipReplacesTheOnePlaying) {
   EXPECT_TRUE(src->isPlaying());
   src->Play(Constant(-0.5f, 4000, "second"));
   EXPECT_EQ(device_->mixer().ActiveVoices(), 1);
-  EXPECT_FLOAT_EQ(MixFrames(device_->mixer(), 8)[4], -0.5f);
+  EXPECT_FLOAT_EQ(MixFrames(device_->mixer(), 600)[599], -0.5f);
 
   src->Play();  // the same clip again restarts it
   EXPECT_EQ(device_->mixer().ActiveVoices(), 1);

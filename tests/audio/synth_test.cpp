@@ -81,7 +81,7 @@ TEST(SoundCatalogue, EveryClipIsAudibleAndWithinFullScale) {
     EXPECT_EQ(clip->name, name);
     EXPECT_GT(clip->length(), 0.03f) << name;
     EXPECT_LT(clip->length(), name == kThemeClip ? 17.0f : 2.5f) << name;
-    EXPECT_GT(clip->Peak(), 0.2f) << name;
+    EXPECT_GT(LoudestWindowDb(*clip), -30.0f) << name;
     EXPECT_LE(clip->Peak(), 1.0f) << name;
   }
   EXPECT_EQ(bank.GetNumbered("hit").size(), 4u);

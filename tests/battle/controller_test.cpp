@@ -27,6 +27,7 @@
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
 #include "tests/battle/RulesFixtures.h"
+#include "tests/battle/TestBattleHost.h"
 #include "tests/foundation/TestSupport.h"
 
 namespace tb {
@@ -187,7 +188,9 @@ TEST_F(ControllerTest, InterstitialNeedsTheTimerAndThreeCountedResumes) {
   Build(SmallLevel(true));
   ctrl->floorToCapping = 3;
   ctrl->cappingTime = 0;  // runs out on the first counted frame
-  ctrl->hasMainGameHud = [] { return true; };
+  TestBattleHost host;
+  host.mainHud = true;
+  host.For(ctrl);
   StartLoop();  // the first resume: not counted
   Frame();
   ASSERT_TRUE(ctrl->enoughCappingValue());
@@ -216,7 +219,9 @@ TEST_F(ControllerTest, InterstitialPlacementFollowsTheHudAndALevelWithoutCapping
   Build(SmallLevel(true));
   ctrl->floorToCapping = 1;
   ctrl->cappingTime = 0;
-  ctrl->hasChallengeHud = [] { return true; };
+  TestBattleHost host;
+  host.challengeHud = true;
+  host.For(ctrl);
   StartLoop();
   Frame();
   ctrl->ResumePlay();
@@ -283,7 +288,11 @@ TEST_F(ControllerTest, MainGameOpeningSendsTheCheckPointOnceAndHandsOverToTheLoo
   EXPECT_FALSE(ctrl->isLooping());
   Seconds(2.2f);  // 0.5 s pause, 1.5 s onto the hero
   EXPECT_TRUE(ctrl->isLooping());
-  EXPECT_NEAR(OrthoCamera::Main()->orthographicSize, 5, 1e-3f);
+  // Size 5, or as far out as the hero's row of six 1.425-unit cells needs to be seen whole.
+  const float size = OrthoCamera::Main()->orthographicSize;
+  EXPECT_GE(size, 5 - 1e-3f);
+  EXPECT_NEAR(size * OrthoCamera::Main()->aspect(), std::max(5 * OrthoCamera::Main()->aspect(), 6 * 0.7125f + 0.25f),
+              1e-3f);
 
   // A replay after a defeat: the level starts again, the check point does not.
   Trace::ClearKept();
@@ -314,7 +323,9 @@ TEST_F(ControllerTest, MainGameWinsAdvanceTheLevelWithCheckPointsAtTheRightLevel
   builder->challengeLevels.assign(40, builder->currentChallengeLevel);
   ctrl->isMainGame = true;
   int wins = 0;
-  ctrl->buttonWin = [&] { ++wins; };
+  TestBattleHost host;
+  host.win = [&] { ++wins; };
+  host.For(ctrl);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     Trace::ClearKept();
@@ -369,7 +380,9 @@ TEST_F(ControllerTest, DefeatsChangeNoCounterAndSkipTheInterstitialEarly) {
   Build(Level(5, 0, 0, {{E(), S(3)}}));
   ctrl->isMainGame = true;
   int loses = 0;
-  ctrl->buttonLose = [&] { ++loses; };
+  TestBattleHost host;
+  host.lose = [&] { ++loses; };
+  host.For(ctrl);
   for (int saved : {0, 1, 2}) {
     SCOPED_TRACE(saved);
     Trace::ClearKept();
@@ -394,7 +407,9 @@ TEST_F(ControllerTest, ChallengeOutcomesTouchOnlyTheChallengeRecord) {
   Build(Level(5, 0, 0, {{E(), S(3)}}, ChallengeType::FIND_THE_TREASURE));
   ctrl->isMainGame = false;
   int ends = 0;
-  ctrl->changeToEndLevelChallenge = [&] { ++ends; };
+  TestBattleHost host;
+  host.endChallenge = [&] { ++ends; };
+  host.For(ctrl);
   record().level = 7;
   record().challengeLevel = 4;
   ctrl->WinChallenge();

@@ -21,6 +21,7 @@
 #include "game/battle/FallFloor.h"
 #include "game/battle/OrthoCamera.h"
 #include "game/foundation/DataManager.h"
+#include "tests/battle/TestBattleHost.h"
 #include "tests/foundation/TestSupport.h"
 
 namespace tb {
@@ -349,7 +350,9 @@ TEST_F(GridTest, ClaimedDiamondBlocksItsCellOnlyInTheMainGame) {
     SetUp();
     record().level = 3;
     record().diamonLevelClaimed = k.claimed ? std::vector<int>{1, 3} : std::vector<int>{1};
-    if (k.hud >= 0) builder->hasMainGameHud = [on = k.hud == 1] { return on; };
+    TestBattleHost host;
+    host.mainHud = k.hud == 1;
+    if (k.hud >= 0) host.For(builder);
     ChallengeLevelScriptable l = MakeLevel(3, 2);
     l.allEnemies[4] = {OppositeType::DIAMOND, 0, 0};
     if (k.mainGame) {
@@ -382,6 +385,20 @@ TEST_F(GridTest, ClaimedDiamondInTheStartCellDoesNotWallTheHeroIn) {
   EXPECT_FALSE(cell(0, 0).isBlocked);
   EXPECT_FALSE(cell(0, 0).enemy);
   EXPECT_TRUE(cell(0, 0).rightWall->canBeChosen);
+}
+
+TEST_F(GridTest, ClaimedDiamondOnTheOnlyWayLeavesItsCellOpenAndEmpty) {
+  // Start, diamond, then the one stick: blocked, the stick could never be reached.
+  record().level = 5;
+  record().diamonLevelClaimed = {5};
+  ChallengeLevelScriptable l = MakeLevel(3, 1);
+  l.allEnemies[1] = {OppositeType::DIAMOND, 0, 0};
+  l.allEnemies[2] = {OppositeType::STICK, 0, 2};
+  builder->InitLevelMainGame(l);
+  ASSERT_TRUE(builder->isBuilt);
+  EXPECT_FALSE(cell(0, 1).isBlocked);
+  EXPECT_FALSE(cell(0, 1).enemy);  // no second diamond to collect
+  EXPECT_TRUE(cell(0, 1).leftWall->canBeChosen);
 }
 
 TEST_F(GridTest, TreasureGoesOnTheRoofOnlyWhenTheGridHasNone) {
@@ -462,8 +479,8 @@ TEST_F(GridTest, RoofGoalsAndTheOpeningPosition) {
       }
       case ChallengeType::KILL_GIANT_RAINBOW:
         ASSERT_TRUE(builder->rainbowBoss && builder->helpGirl);
-        ExpectNear(builder->rainbowBoss->node()->localPosition(), {0.6f, 0.012f, 1});
-        ExpectNear(builder->helpGirl->node()->localPosition(), {0.9f, 0, 1});
+        ExpectNear(builder->rainbowBoss->node()->localPosition(), {0.55f, 0.012f, 1});
+        ExpectNear(builder->helpGirl->node()->localPosition(), {0.95f, 0, 1});  // clear of the boss
         EXPECT_EQ(Playing(builder->helpGirl->girlSkeleton), "help");
         ASSERT_EQ(ctrl->allFightEnemies.size(), 1u);
         ExpectNear(hero->node()->localPosition(), {0.1f, 0, 0});

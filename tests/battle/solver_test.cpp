@@ -199,5 +199,78 @@ TEST(SolverTest, RegionSearchAgreesWithTheFullGridSearch) {
   EXPECT_GT(solved, 60);  // the sample holds enough winnable towers to mean something
 }
 
+// A level whose diamond stands on the only way on: blocking it after a claim would wedge the
+// player's progress for good, so the replay leaves the cell open and empty instead.
+ChallengeLevelScriptable DiamondOnTheWay() {
+  // Level 52 as it first shipped: the diamond at row 2, column 1 is the way up to the girl.
+  ChallengeLevelScriptable l;
+  l.challengeType = ChallengeType::RESCUE_THE_GIRL;
+  l.xNumFloor = 4;
+  l.yNumFloor = 5;
+  l.xPlayerStart = 0;
+  l.yPlayerStart = 3;
+  l.playerStrength = 6;
+  l.blockedFloor = {12, 14};
+  const int cells[][3] = {{1, 2, 7}, {12, 3, 0},  {7, 1, 3},   {8, 0, 0},   {10, 2, 4}, {0, 1, 4},  {3, 4, 2},
+                          {0, 4, 3}, {0, 11, 32}, {4, 0, 0},   {0, 10, 13}, {0, 0, 30}, {8, 0, 0},  {0, 10, 20},
+                          {8, 0, 0}, {11, 0, 3},  {1, 2, 338}, {7, 1, 2},   {5, 0, 0},  {0, 6, 776}};
+  for (const auto& c : cells) l.allEnemies.push_back({static_cast<OppositeType>(c[0]), c[1], c[2]});
+  return l;
+}
+
+TEST(SolverTest, ClaimedDiamondReplayStaysWinnable) {
+  struct Case {
+    const char* name;
+    ChallengeLevelScriptable level;
+    bool claimed;
+    bool cellOpen;  // the replay keeps the diamond's cell open
+  };
+  const Case cases[] = {
+      {"diamond on the only way", DiamondOnTheWay(), true, true},
+      {"not claimed yet", DiamondOnTheWay(), false, false},
+      // A side pocket: blocking it leaves the line past it.
+      {"side pocket", Level(5, 0, 0, {{E(), S(2), S(4)}, {Gem(), E(), E()}}), true, false},
+      // Lost either way: the level stays as authored.
+      {"never winnable", Level(1, 0, 0, {{E(), Gem(), S(9)}}), true, false},
+      // In the start cell the diamond is emptied anyway.
+      {"start cell", Level(5, 0, 0, {{Gem(), S(2)}}), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridModelInputs in;
+    in.diamondAlreadyClaimed = c.claimed;
+    const GridModelInputs replay = ClaimedDiamondReplay(c.level, in);
+    EXPECT_EQ(replay.claimedDiamondCellOpen, c.cellOpen);
+    EXPECT_EQ(replay.diamondAlreadyClaimed, c.claimed);
+    const GridModel m = Model(c.level, replay);
+    if (c.cellOpen) {
+      for (const GridCell& cell : m.cells) EXPECT_FALSE(cell.occupant && cell.occupant->kind == OppositeType::DIAMOND);
+      EXPECT_EQ(Solve(Model(c.level, in)).status, SolveStatus::NoWin);  // what blocking would have left
+      EXPECT_EQ(Solve(m).status, SolveStatus::Solved);
+    }
+  }
+}
+
+TEST(SolverTest, HugeGridsAreTooLargeAtOnce) {
+  // A 100 x 100 tower of sticks: once grew past gigabytes; now refused before any state is kept.
+  ChallengeLevelScriptable l;
+  l.xNumFloor = l.yNumFloor = 100;
+  l.playerStrength = 2;
+  l.allEnemies.assign(10000, S(1));
+  const GridModel m = Model(l);
+  const SolveResult r = Solve(m);
+  EXPECT_EQ(r.status, SolveStatus::TooLarge);
+  EXPECT_EQ(r.states, 0u);
+  // Within the cell limit, the memory budget caps the grid-state search.
+  SolverOptions small;
+  small.regionSearch = false;
+  small.maxMemory = 64 * 1024;
+  const GridModel twelve =
+      Model(Level(2, 0, 0, {{E(), S(1), S(1), S(1)}, {S(1), S(1), S(1), S(1)}, {S(1), S(1), Div(3), S(1000)}}));
+  const SolveResult capped = Solve(twelve, small);
+  EXPECT_EQ(capped.status, SolveStatus::TooLarge);
+  EXPECT_LT(capped.states, 1000u);
+}
+
 }  // namespace
 }  // namespace tb

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 namespace tb {
 namespace {
 
@@ -198,6 +200,69 @@ TEST(ContentLoaderTest, MissingFilesAreReportedByPath) {
   EXPECT_FALSE(r.ok());
   const std::string level = (dir / "levels/main/nowhere.json").generic_string() + ": /: cannot open the file";
   EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), level), r.errors.end());
+  std::filesystem::remove_all(dir);
+}
+
+// A level bigger than the screen can show, or a file bigger than any content, is refused before
+// anything is built from it.
+TEST(ContentLoaderTest, OversizedLevelsAreRefusedWithTheirPointer) {
+  auto sized = [](int columns, int rows) {
+    Json l = Json::parse(kLevel);
+    l["xNumFloor"] = columns;
+    l["yNumFloor"] = rows;
+    l["allEnemies"] = Json::array();
+    for (int i = 0; i < columns * rows; ++i)
+      l["allEnemies"].push_back({{"oppositeType", 8}, {"enemyId", 0}, {"strength", 0}});
+    return l;
+  };
+  struct Case {
+    int columns, rows;
+    const char* error;  // "" = accepted
+  };
+  const Case cases[] = {
+      {12, 12, ""},
+      {13, 2, "/xNumFloor: too large: at most 12 columns, found 13"},
+      {3, 13, "/yNumFloor: too large: at most 12 rows, found 13"},
+      {100, 100, "/xNumFloor: too large: at most 12 columns, found 100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    const std::vector<std::string> errors = LevelErrors(sized(c.columns, c.rows));
+    if (*c.error == '\0') {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    } else {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.front(), std::string("assets/levels/main/level_003.json: ") + c.error);
+    }
+  }
+
+  const auto dir = std::filesystem::temp_directory_path() / ("tb_content_big_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct FileCase {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  std::string padded = kLevel;
+  padded.insert(1, kMaxContentBytes, ' ');  // valid JSON, but more than a level ever needs
+  std::string nul = kLevel;
+  nul += std::string("\0{\"more\": 1}", 13);
+  const FileCase files[] = {
+      {"huge.json", padded, ": /: the file is larger than 1 MB"},
+      {"nul.json", nul, ": /: invalid JSON: a NUL byte at offset"},
+  };
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = (dir / f.name).string();
+    std::ofstream(path, std::ios::binary) << f.text;
+    std::vector<std::string> errors;
+    std::optional<ChallengeLevelScriptable> level;
+    if (auto text = ContentLoader::ReadText(path, errors))
+      level = ContentLoader::ParseLevel(*text, path, kLimits, errors);
+    EXPECT_FALSE(level);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().rfind(path + f.error, 0), 0u) << errors.front();
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -7,6 +7,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Singleton.h"
 #include "engine/core/Time.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 
 namespace tb {
 namespace {
@@ -60,9 +62,50 @@ TEST_F(CoreTest, LifecycleOrderAndStartBeforeFirstUpdate) {
   Destroy(n);
   EXPECT_EQ(gLog.back(), "p:Quit");  // destroy waits for the end of the frame
   Engine::Frame(kDt);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:LateUpdate",
-                                            "p:Update", "p:LateUpdate", "p:Pause", "p:Resume", "p:Quit",
-                                            "p:Update", "p:LateUpdate", "p:OnDisable", "p:OnDestroy"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:LateUpdate", "p:Update",
+                                            "p:LateUpdate", "p:Pause", "p:Resume", "p:Quit", "p:Update", "p:LateUpdate",
+                                            "p:OnDisable", "p:OnDestroy"}));
+}
+
+class Ticker : public Component {
+  TB_COMPONENT(Ticker)
+ public:
+  int updates = 0;
+  bool waited = false;
+  void Update() override { ++updates; }
+  Routine WaitOneSecond() {
+    co_await WaitSeconds{1};
+    waited = true;
+  }
+};
+
+TEST_F(CoreTest, WhilePausedNoGameTimePassesAndResumingGoesOnFromThere) {
+  tween::Install();
+  auto* t = CreateNode("t")->AddComponent<Ticker>();
+  StartRoutine(t, t->WaitOneSecond());
+  bool realTimeCall = false, gameTimeCall = false;
+  tween::DelayedCall(
+      1, [&] { realTimeCall = true; }, true);
+  tween::DelayedCall(1, [&] { gameTimeCall = true; });
+  for (int i = 0; i < 30; ++i) Engine::Frame(kDt);  // half a second
+  const int updates = t->updates;
+  const double time = Time::time();
+  Engine::Pause(true);
+  for (int i = 0; i < 5 * 60; ++i) Engine::Frame(kDt);  // five seconds in the background
+  EXPECT_EQ(t->updates, updates);
+  EXPECT_DOUBLE_EQ(Time::time(), time);
+  EXPECT_FALSE(t->waited);
+  EXPECT_FALSE(realTimeCall);
+  EXPECT_FALSE(gameTimeCall);
+  Engine::Pause(false);
+  for (int i = 0; i < 27; ++i) Engine::Frame(kDt);
+  EXPECT_FALSE(t->waited) << "the wait must resume where it stood, not count the pause";
+  EXPECT_FALSE(realTimeCall);
+  for (int i = 0; i < 6; ++i) Engine::Frame(kDt);
+  EXPECT_TRUE(t->waited);
+  EXPECT_TRUE(realTimeCall);
+  EXPECT_TRUE(gameTimeCall);
+  tween::Clear();
 }
 
 TEST_F(CoreTest, DeferredDestroyAndRefReadsEmpty) {
@@ -89,8 +132,8 @@ TEST_F(CoreTest, InactiveNodesWaitForAwakeAndSkipUpdate) {
   n->SetActive(true);
   Engine::Frame(kDt);
   n->SetActive(false);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:LateUpdate",
-                                            "p:OnDisable"}));
+  EXPECT_EQ(gLog,
+            (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:LateUpdate", "p:OnDisable"}));
 }
 
 TEST_F(CoreTest, ComponentAddedDuringUpdateStartsNextFrame) {
@@ -211,8 +254,8 @@ TEST_F(CoreTest, FrameCallbacksReachEveryTypeThatHasThemInCreationOrder) {
   gLog.clear();
   Engine::Frame(kDt);
   // The kept scene runs first.
-  EXPECT_EQ(gLog, (std::vector<std::string>{"k:Update", "u:Update", "i:Update", "h:Update", "c:Update",
-                                            "k:LateUpdate", "l:LateUpdate", "i:LateUpdate", "c:LateUpdate"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"k:Update", "u:Update", "i:Update", "h:Update", "c:Update", "k:LateUpdate",
+                                            "l:LateUpdate", "i:LateUpdate", "c:LateUpdate"}));
 }
 
 class Manager : public SingletonBehaviour<Manager> {

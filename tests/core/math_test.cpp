@@ -35,8 +35,13 @@ TEST(Clock, ParseFormatAndRejects) {
   EXPECT_EQ(*s / 86400, 19346);
   EXPECT_EQ(Clock::Format(*s), "2022-12-20 00:00:00");
   EXPECT_EQ(Clock::Format(*s - 1), "2022-12-19 23:59:59");
-  for (const char* bad : {"2023-02-30 00:00:00", "2023-13-01 00:00:00", "yesterday", "2023-01-01 10:00:00x"})
-    EXPECT_FALSE(Clock::Parse(bad)) << bad;
+  for (const char* bad : {"2023-02-30 00:00:00", "2023-13-01 00:00:00", "yesterday", "2023-01-01 10:00:00x", "",
+                          "2026-1-1 1:1:1", " 2026-01-01 00:00:00", "2026-01-01  00:00:00", "0000-01-01 00:00:00",
+                          "-001-01-01 00:00:00", "1969-12-31 23:59:59", "2026-01-01T00:00:00", "+026-01-01 00:00:00",
+                          "2026-01-01 24:00:00", "2026-01-01 00:00:0 "})
+    EXPECT_FALSE(Clock::Parse(bad)) << "'" << bad << "'";
+  for (const char* good : {"1970-01-01 00:00:00", "9999-12-31 23:59:59", "2024-02-29 12:30:45"})
+    EXPECT_EQ(Clock::Format(Clock::Parse(good).value_or(-1)), good);
 }
 
 }  // namespace

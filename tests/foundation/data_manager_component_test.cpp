@@ -52,5 +52,33 @@ TEST_F(DataManagerComponent, LoadsAtStartAndSavesAtPauseResumeAndQuit) {
   EXPECT_NEAR(dm->closeCastleTimestamp, Clock::NowSeconds(), 1e-6);
 }
 
+TEST_F(DataManagerComponent, AScreenChangeSavesTheRecordOnlyWhenItChanged) {
+  SceneManager::Register("Next", [](Scene&) {});
+  Node* managers = CreateNode("Managers");
+  SceneManager::DontDestroyOnLoad(managers);
+  auto* dm = managers->AddComponent<DataManager>(store);
+  dm->headData.skinDatas.resize(1);
+  dm->bodyData.skinDatas.resize(1);
+  dm->setData.skinDatas.resize(1);
+  dm->weaponData.skinDatas.resize(1);
+  Engine::Frame(1.0f / 60);
+  ASSERT_TRUE(dm->isLoaded);
+  const int afterLoad = store.saves;
+
+  SceneManager::LoadScene("Next");  // nothing changed: nothing to write
+  for (int i = 0; i < 3; ++i) Engine::Frame(1.0f / 60);
+  EXPECT_EQ(store.saves, afterLoad);
+
+  dm->dataSaved->level = 9;  // the old screen's last change, with no save of its own
+  dm->dataSaved->isOpenShop = true;
+  SceneManager::LoadScene("Empty");
+  Engine::Frame(1.0f / 60);
+  EXPECT_EQ(store.saves, afterLoad + 1);
+  EXPECT_NE(store.GetString("DataSaved").find("\"level\":9"), std::string::npos);
+  EXPECT_TRUE(dm->dataSaved->isOpenShop);  // still there for the new screen to read
+  for (int i = 0; i < 3; ++i) Engine::Frame(1.0f / 60);
+  EXPECT_EQ(store.saves, afterLoad + 1);
+}
+
 }  // namespace
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Trace.h"
 #include "engine/platform/Haptics.h"
 #include "engine/storage/Log.h"
 #include "engine/tween/Tween.h"
@@ -58,10 +59,18 @@ class SoundTest : public ::testing::Test {
   std::unique_ptr<AudioDevice> device;
 };
 
+// Lets debug lines through the default logger for a scope.
+struct ScopedDebugLog {
+  spdlog::level::level_enum was = spdlog::default_logger()->level();
+  ScopedDebugLog() { spdlog::default_logger()->set_level(spdlog::level::debug); }
+  ~ScopedDebugLog() { spdlog::default_logger()->set_level(was); }
+};
+
 TEST_F(SoundTest, FreshInstallPlaysMusicAndEffectsWithoutWritingKeys) {
   std::vector<std::string> lines;
   ScopedLogHook hook([&](spdlog::level::level_enum, std::string_view m) { lines.emplace_back(m); },
-                     spdlog::level::info);
+                     spdlog::level::debug);
+  const ScopedDebugLog debugLog;  // the music switch's line is a debug one
   SoundManager* sm = MakeManager();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Co nhac"), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Khong co nhac"), lines.end());
@@ -85,7 +94,8 @@ TEST_F(SoundTest, StoredMusicOffStartsTheLoopMuted) {
   store.SetInt(GameConst::SOUND_THEME, 0);
   std::vector<std::string> lines;
   ScopedLogHook hook([&](spdlog::level::level_enum, std::string_view m) { lines.emplace_back(m); },
-                     spdlog::level::info);
+                     spdlog::level::debug);
+  const ScopedDebugLog debugLog;  // the music switch's line is a debug one
   SoundManager* sm = MakeManager();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Khong co nhac"), lines.end());
   EXPECT_TRUE(sm->currentThemeSource()->mute);
@@ -163,6 +173,29 @@ TEST_F(SoundTest, SwitchesWriteTheKeyAndTheRecordAndOnlyMuteTheMusic) {
   EXPECT_TRUE(data.dataSaved->isSoundEffect);
   EXPECT_TRUE(sm->isSoundEffectOn());
   EXPECT_EQ(store.saves, saves + 4);  // each switch is committed at once
+}
+
+TEST_F(SoundTest, TheTraceHearsEveryClipStartAndEachMusicSwitch) {
+  Trace::KeepInMemory(true);
+  Trace::ClearKept();
+  std::vector<std::string> clips;
+  AudioSource::SetPlayObserver([&](const AudioSource&, const AudioClip& c) { clips.push_back(c.name); });
+  SoundManager* sm = MakeManager();
+  sm->ClickButton();
+  sm->TurnOffThemeSound();
+  sm->TurnOffThemeSound();  // already off: nothing to report
+  sm->TurnOnThemeSound();
+  sm->TurnOffEffectSound();
+  sm->ClickPopup();  // not played, not traced
+  AudioSource::SetPlayObserver(nullptr);
+
+  EXPECT_EQ(clips, (std::vector<std::string>{"theme", "click"}));
+  std::vector<bool> music;
+  for (const auto& e : Trace::Kept())
+    if (e["event"] == "music") music.push_back(e["on"].get<bool>());
+  EXPECT_EQ(music, (std::vector<bool>{true, false, true}));  // applied at start, then each change
+  Trace::KeepInMemory(false);
+  Trace::ClearKept();
 }
 
 TEST_F(SoundTest, OnlyTheValueOneMeansOn) {

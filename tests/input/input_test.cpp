@@ -198,7 +198,17 @@ TEST_F(InputTest, ScriptErrorsNameFilePointerAndReason) {
       {R"([{"at": 1, "wait": 1, "tap": [1, 2]}])",
        "s.json: /0: give either \"at\" or \"wait\", not both"},
       {R"([{}])", "s.json: /0: expected an action (\"tap\", \"press\", "
-                  "\"move\", \"release\") or a wait"},
+                  "\"move\", \"release\", \"swipe\", \"drag\", "
+                  "\"wait_scene\") or a wait"},
+      {R"([{"tap": ""}])", "s.json: /0/tap: expected a node name"},
+      {R"([{"tap": "Panel/"}])", "s.json: /0/tap: expected a node name"},
+      {R"([{"wait_scene": 3}])", "s.json: /0/wait_scene: expected a scene name"},
+      {R"([{"swipe": [0, 0, 1]}])",
+       "s.json: /0/swipe: expected [x0, y0, x1, y1] with four numbers"},
+      {R"([{"drag": [0, 0, 1, 1], "seconds": 0}])",
+       "s.json: /0/seconds: expected seconds above 0"},
+      {R"([{"tap": [0, 0], "seconds": 1}])",
+       "s.json: /0/seconds: only a swipe or a drag takes seconds"},
       {R"([{"tap": [1, 2], "move": [1, 2]}])",
        "s.json: /0: expected at most one of \"tap\", \"press\", \"move\", "
        "\"release\""},
@@ -217,6 +227,112 @@ TEST_F(InputTest, ScriptErrorsNameFilePointerAndReason) {
   std::string error;
   EXPECT_FALSE(ScriptedInput::Load("/nonexistent/steps.json", error));
   EXPECT_EQ(error, "/nonexistent/steps.json: /: cannot be read");
+}
+
+TEST_F(InputTest, NamedTapsWaitForTheirNodeAndScenesHoldTheScript) {
+  auto script = Script(R"([
+    {"wait_scene": "Home"},
+    {"tap": "ButtonStart"},
+    {"wait": 0.5, "tap": [0, 0]}
+  ])");
+  std::string scene = "Loading";
+  ScriptNodeQuery answer; // none until the button shows
+  std::vector<std::string> asked;
+  script->SetSceneName([&] { return scene; });
+  script->SetNodeFinder([&](const std::string &name) {
+    asked.push_back(name);
+    return answer;
+  });
+  std::string failure;
+  script->SetOnFailed([&](const std::string &why) { failure = why; });
+  Input::AddSource(script);
+  std::vector<int> downs;
+  std::vector<Vec2> at;
+  for (int f = 0; f < 200; ++f) {
+    if (f == 60)
+      scene = "Home";
+    if (f == 90)
+      answer = {ScriptNodeQuery::Result::Found, {300, 400}, {}};
+    Frame();
+    if (Input::GetMouseButtonDown(0))
+      downs.push_back(f), at.push_back(Input::mousePosition());
+  }
+  EXPECT_TRUE(failure.empty()) << failure;
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_TRUE(asked.size() >= 30 && asked.front() == "ButtonStart");
+  EXPECT_EQ(downs[0], 90);
+  EXPECT_EQ(at[0], Vec2(300, 400));
+  // The next step keeps its half second from the moment the tap was done.
+  EXPECT_EQ(downs[1], 90 + 30);
+  EXPECT_TRUE(script->finished());
+}
+
+TEST_F(InputTest, ANamedTapWithNoNodeOrSeveralFailsTheScript) {
+  struct Case {
+    ScriptNodeQuery answer;
+    int frames;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {{ScriptNodeQuery::Result::None, {}, {}}, 31 * 60,
+       "steps.json: /0: no visible, interactable node \"Close\" within 30 s"},
+      {{ScriptNodeQuery::Result::Several, {}, "A/Close, B/Close"}, 2,
+       "steps.json: /0: more than one node matches \"Close\": A/Close, "
+       "B/Close"},
+  };
+  for (const Case &c : cases) {
+    Input::Reset();
+    auto script = Script(R"([{"tap": "Close"}, {"tap": [0, 0]}])");
+    script->SetNodeFinder([&](const std::string &) { return c.answer; });
+    std::string failure;
+    script->SetOnFailed([&](const std::string &why) { failure = why; });
+    Input::AddSource(script);
+    bool pressed = false;
+    for (int f = 0; f < c.frames; ++f) {
+      Frame();
+      pressed = pressed || Input::GetMouseButtonDown(0);
+    }
+    EXPECT_EQ(failure, c.reason);
+    EXPECT_TRUE(script->failed());
+    EXPECT_FALSE(pressed); // nothing after a failed step is played
+  }
+}
+
+TEST_F(InputTest, SwipesAndDragsMoveTheFingerOverTheirFrames) {
+  struct Case {
+    const char *text;
+    int releaseFrame; // the press is on frame 0
+    bool restsAtTheEnd;
+  };
+  const Case cases[] = {
+      {R"([{"swipe": [-500, 0, 500, 0], "seconds": 0.25}])", 15, false},
+      {R"([{"drag": [-500, 0, 500, 0]}])", 30 + 2, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Input::Reset();
+    Input::AddSource(Script(c.text));
+    std::vector<float> xs;
+    int down = -1, up = -1;
+    for (int f = 0; f < 60; ++f) {
+      Frame();
+      if (Input::GetMouseButtonDown(0))
+        down = f;
+      if (Input::GetMouseButtonUp(0))
+        up = f;
+      if (Input::GetMouseButton(0) || Input::GetMouseButtonUp(0))
+        xs.push_back(Input::mousePosition().x);
+    }
+    EXPECT_EQ(down, 0);
+    EXPECT_EQ(up, c.releaseFrame);
+    ASSERT_GE(xs.size(), 4u);
+    EXPECT_FLOAT_EQ(xs.front(), 40); // canvas -500 on a 1080-wide screen
+    EXPECT_FLOAT_EQ(xs.back(), 1040);
+    for (size_t i = 1; i < xs.size(); ++i)
+      EXPECT_GE(xs[i], xs[i - 1]); // steadily to the right
+    // A drag's finger stands still before it lifts; a swipe lifts while moving.
+    EXPECT_EQ(xs[xs.size() - 2] == xs.back(), c.restsAtTheEnd);
+  }
 }
 
 } // namespace

@@ -21,7 +21,7 @@ const char* Why(SolveStatus s) {
     case SolveStatus::NoWin:
       return "unwinnable: every tap sequence loses or gets stuck";
     case SolveStatus::TooLarge:
-      return "too large: the solver's state cap was reached before an answer";
+      return "too large: more cells or states than the solver searches";
     case SolveStatus::Ended:
       return "the battle is over before the first tap";
     default:
@@ -111,9 +111,11 @@ void CheckLevel(LevelReport& r, const LevelCheckOptions& options) {
   if (options.randomSamples > 0) r.randomWinShare = RandomWinShare(*model, options.randomSamples, options.seed);
 }
 
-LevelReport CheckLevelFile(const std::string& path, const LevelLimits& limits, const LevelCheckOptions& options) {
+LevelReport CheckLevelFile(const std::string& path, const LevelLimits& limits, const LevelCheckOptions& options,
+                           const std::string& list) {
   LevelReport r;
   r.file = path;
+  r.list = list;  // the claimed-diamond replay is checked for the main list only
   auto text = ContentLoader::ReadText(path, r.errors);
   if (!text) return r;
   r.level = ContentLoader::ParseLevel(*text, path, limits, r.errors);
@@ -133,8 +135,7 @@ LevelCheckReport CheckLevelDir(const std::string& assetsDir, const LevelCheckOpt
     if (!names) continue;
     int index = 0;
     for (const std::string& name : *names) {
-      LevelReport r = CheckLevelFile(Join(dir, name), limits, options);
-      r.list = mode;
+      LevelReport r = CheckLevelFile(Join(dir, name), limits, options, mode);
       r.index = index++;
       r.file = name;
       report.levels.push_back(std::move(r));

@@ -47,8 +47,9 @@ struct LevelCheckReport {
 /// The ids a level may use: the game's template limits and the catalogues found under assetsDir.
 LevelLimits LevelLimitsFor(const std::string& assetsDir, std::vector<std::string>& errors);
 
-/// Reads, validates and solves one level file.
-LevelReport CheckLevelFile(const std::string& path, const LevelLimits& limits, const LevelCheckOptions& options = {});
+/// Reads, validates and solves one level file of `list` ("main" also checks the claimed-diamond replay).
+LevelReport CheckLevelFile(const std::string& path, const LevelLimits& limits, const LevelCheckOptions& options = {},
+                           const std::string& list = "main");
 /// Validates and solves an already read level (`file` only names it).
 void CheckLevel(LevelReport& report, const LevelCheckOptions& options);
 

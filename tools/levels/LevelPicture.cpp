@@ -1,4 +1,5 @@
 #include "tools/levels/LevelPicture.h"
+#include "game/ui/Palette.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +37,6 @@ const Color kBlockedFill = Color::Hex(0x4A5360);
 const Color kBlockedLine = Color::Hex(0x5E6876);
 const Color kWall = Color::Hex(0x8A5A34);
 const Color kEdge = Color::Hex(0x3B2A1E);
-const Color kInk = Color::Hex(0x1B2230);
 const Color kRoofSlab = Color::Hex(0x9C6B43);
 
 const char* GoalText(ChallengeType goal) {
@@ -271,7 +271,8 @@ void DrawShirt(DrawList& l, Vec2 c, float s) {
   l.AddPolygonOutline(shirt, kInk, 4);
 }
 
-SkeletonDrawOptions StickLook() {
+// The hero wears blue in the game; the rig's own red is the stick men's.
+SkeletonDrawOptions HeroLook() {
   SkeletonDrawOptions o;
   o.colorSwaps = {{Color::Hex(0xEF4B4B), Color::Hex(0x3FA9F5)}, {Color::Hex(0xC73A3A), Color::Hex(0x2F8AD0)}};
   return o;
@@ -386,8 +387,8 @@ bool RenderLevelPicture(const ChallengeLevelScriptable& level, const std::string
       const Vec2 badge{lo.x + kCell * 0.5f, lo.y + kCell - 30};
       switch (o.kind) {
         case OppositeType::STICK:
-          // The hero's rig in the stick men's blue, so the weapon each one holds shows.
-          art.Draw(list, "rigs/hero.json", art.WeaponSkin(o.enemyId), foot, figure, true, kCell * 0.8f, StickLook());
+          // The hero's rig in the stick men's red, so the weapon each one holds shows.
+          art.Draw(list, "rigs/hero.json", art.WeaponSkin(o.enemyId), foot, figure, true, kCell * 0.8f);
           paint.Badge(fmt::format("{}", o.strength), badge, Color::Hex(0xE5484D));
           break;
         case OppositeType::MONSTER:
@@ -440,7 +441,7 @@ bool RenderLevelPicture(const ChallengeLevelScriptable& level, const std::string
   // The hero in the start cell.
   const int sr = level.xPlayerStart, sc = level.yPlayerStart;
   const Vec2 slo = cellMin(sc, sr);
-  art.Draw(list, "rigs/hero.json", "base", {slo.x + kCell * 0.5f, slo.y + 12}, figure, false, kCell * 0.8f);
+  art.Draw(list, "rigs/hero.json", "base", {slo.x + kCell * 0.5f, slo.y + 12}, figure, false, kCell * 0.8f, HeroLook());
   paint.Badge(fmt::format("{}", level.playerStrength), {slo.x + kCell * 0.5f, slo.y + kCell - 30},
               Color::Hex(0x2FA84F));
   paint.Text("START", {slo.x + kCell - 10, slo.y + kCell - 62}, 15, Color::Hex(0x1E6B2E), TextAlign::Right);

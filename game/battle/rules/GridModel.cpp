@@ -56,7 +56,7 @@ std::optional<GridOccupant> Occupant(const ChallengeEnemyData& e, const GridMode
     case OppositeType::DIAMOND:
       // The start cell is emptied anyway; blocking it would wall the hero in.
       if (in.diamondAlreadyClaimed && !startCell) {
-        blocks = true;
+        blocks = !in.claimedDiamondCellOpen;  // open: an empty cell, the diamond pays nothing again
         return std::nullopt;
       }
       return o;

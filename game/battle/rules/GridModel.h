@@ -89,6 +89,9 @@ struct GridModelInputs {
   /// The main-game level's diamond is already claimed (the screen has the main-game HUD and the saved
   /// level is in diamonLevelClaimed): its diamond cell becomes a blocked cell.
   bool diamondAlreadyClaimed = false;
+  /// With diamondAlreadyClaimed: leave the diamond's cell open and empty instead of blocking it, for a
+  /// level that blocking would make unwinnable (ClaimedDiamondReplay decides).
+  bool claimedDiamondCellOpen = false;
   /// The saved listBodyUnlocked: a skin pickup for an owned body becomes an ad-weapon pickup.
   /// An id outside the list counts as not owned.
   std::vector<bool> listBodyUnlocked;

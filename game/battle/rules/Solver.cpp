@@ -111,7 +111,11 @@ struct Win {
 
 class WallSearch {
  public:
-  WallSearch(const GridModel& base, const SolverOptions& opt) : base_(base), opt_(opt), packer_(base) {}
+  WallSearch(const GridModel& base, const SolverOptions& opt) : base_(base), opt_(opt), packer_(base) {
+    // Each state is kept as its key in the node list and in the index or memo, with their overheads.
+    const std::size_t perState = 3 * (packer_.Pack(base_).size() + 64);
+    opt_.maxStates = std::max<std::size_t>(1, std::min(opt_.maxStates, opt_.maxMemory / perState));
+  }
 
   // Layered breadth-first search: the first layer holding a win gives the shortest line; within it the
   // fewest advertisements win.
@@ -566,6 +570,12 @@ SolveResult Solve(const GridModel& model, const SolverOptions& options) {
     result.status = SolveStatus::Ended;
     return result;
   }
+  if (model.cells.size() > options.maxCells) {
+    result.status = SolveStatus::TooLarge;
+    result.firstTaps = static_cast<int>(ChoosableWalls(model).size());
+    result.firstTapsExact = false;
+    return result;
+  }
   std::optional<RegionSearch> region;
   std::optional<WallSearch> walls;
   std::vector<std::pair<int, OfferChoice>> taps;
@@ -615,6 +625,28 @@ SolveResult Solve(const GridModel& model, const SolverOptions& options) {
   }
   result.states = region ? region->states : walls->states;
   return result;
+}
+
+GridModelInputs ClaimedDiamondReplay(const ChallengeLevelScriptable& level, GridModelInputs inputs) {
+  inputs.claimedDiamondCellOpen = false;
+  if (!inputs.diamondAlreadyClaimed) return inputs;
+  const int cells = level.xNumFloor * level.yNumFloor;
+  const int start = level.xPlayerStart * level.xNumFloor + level.yPlayerStart;
+  bool diamond = false;
+  for (int k = 0; k < cells && k < static_cast<int>(level.allEnemies.size()); ++k)
+    diamond = diamond || (k != start && level.allEnemies[static_cast<size_t>(k)].oppositeType == OppositeType::DIAMOND);
+  if (!diamond) return inputs;
+  const std::optional<GridModel> blocked = BuildGridModel(level, inputs);
+  if (!blocked) return inputs;  // the builder refuses the level either way
+  SolverOptions options;
+  options.countWinningFirstTaps = false;
+  options.maxStates = 50000;  // it runs while the level is built; a level too big to tell stays as authored
+  if (Solve(*blocked, options).status == SolveStatus::Solved) return inputs;
+  // Open the cell only where that brings a winning line back; a level lost either way stays as authored.
+  GridModelInputs open = inputs;
+  open.claimedDiamondCellOpen = true;
+  const std::optional<GridModel> opened = BuildGridModel(level, open);
+  return opened && Solve(*opened, options).status == SolveStatus::Solved ? open : inputs;
 }
 
 std::string SolveResult::Describe() const {

@@ -10,8 +10,8 @@
 // one with the fewest rewarded advertisements: an ad weapon is tried both
 // declined and accepted; skin offers are declined, they never change
 // strength. Grids above 64 cells fall back to a breadth-first search over
-// whole grid states. A state cap keeps a huge level from running on; it then
-// reports TooLarge.
+// whole grid states. A state cap and a memory budget keep a huge level from
+// running on; it then reports TooLarge.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +23,11 @@
 namespace tb {
 
 struct SolverOptions {
-  std::size_t maxStates = 200000;  // states a solve may visit, all its searches together
-  bool regionSearch = true;        // search open regions (exact, fast); false: full grid states
-  bool allowIdleTaps = false;      // full grid states only: also try taps that change nothing but a wall
+  std::size_t maxStates = 200000;                  // states a solve may visit, all its searches together
+  std::size_t maxCells = 144;                      // a bigger grid is reported TooLarge without searching
+  std::size_t maxMemory = std::size_t{256} << 20;  // bytes the grid-state search may hold (it caps maxStates)
+  bool regionSearch = true;                        // search open regions (exact, fast); false: full grid states
+  bool allowIdleTaps = false;  // full grid states only: also try taps that change nothing but a wall
   bool countWinningFirstTaps = true;
 };
 
@@ -61,5 +63,10 @@ struct SolveResult {
 SolveResult Solve(const GridModel& model, const SolverOptions& options = {});
 
 const char* SolveStatusName(SolveStatus status);
+
+/// The inputs a replay of a level is built with. A claimed diamond's cell is blocked unless that
+/// leaves no winning line while an open, empty cell there would leave one: a level whose diamond
+/// was taken before a defeat never becomes unwinnable, and the diamond pays nothing again.
+GridModelInputs ClaimedDiamondReplay(const ChallengeLevelScriptable& level, GridModelInputs inputs);
 
 }  // namespace tb

@@ -1,0 +1,38 @@
+// The one interface between a battle and the screen around it. The screen
+// (the main-game level screen, the challenge screen) registers itself as the
+// host; the battle controller and the level builder ask it about the HUD and
+// hand the outcome and the offers over to it. Without a registered host (tests,
+// the bare battle scene) the default host shows a result banner and, in a
+// window, plays the battle again.
+#pragma once
+
+#include "engine/core/Object.h"
+
+namespace tb {
+
+class StickSkinChallenge;
+
+class BattleHost {
+ public:
+  virtual ~BattleHost() = default;
+  /// The screen holds the main-game HUD / the challenge HUD.
+  virtual bool HasMainGameHud() const { return false; }
+  virtual bool HasChallengeHud() const { return false; }
+  /// The HUD's win and lose buttons of a main-game level.
+  virtual void ButtonWin() = 0;
+  virtual void ButtonLose() = 0;
+  /// A challenge ended (the record's isWin says how).
+  virtual void ChangeToEndLevelChallenge() = 0;
+  /// Opens the skin offer for a skin pickup and, when it closes, calls the controller's
+  /// MiniFightStickSkin. False: there is no offer and the pickup is declined at once.
+  virtual bool ShowStickSkinOffer(StickSkinChallenge*) { return false; }
+};
+
+/// The registered host, or null while none is alive.
+BattleHost* RegisteredBattleHost();
+/// Registers `host` for as long as `owner` lives (null host: none).
+void SetBattleHost(BattleHost* host, const Object* owner);
+/// The registered host, else the default one.
+BattleHost& BattleHostOrDefault();
+
+}  // namespace tb

@@ -1,0 +1,167 @@
+#include "game/services/Consent.h"
+
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Application.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "engine/net/Http.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/ui/Canvas.h"
+#include "game/services/AdsManager.h"
+#include "game/services/ServicesConfig.h"
+
+namespace tb {
+
+void OpenInBrowser(const std::string& url) {
+  if (!IsAcceptedUrl(url)) {
+    spdlog::warn("not opening '{}': only http and https addresses are opened", url);
+    return;
+  }
+  Trace::Event("open_url", {{"url", url}});
+  if (Application::isHeadless()) return;
+  if (SDL_OpenURL(url.c_str()) != 0) spdlog::warn("cannot open the browser: {}", SDL_GetError());
+}
+
+// GDPRScript
+
+void GDPRScript::Awake() {
+  SingletonBehaviour::Awake();
+  if (!service)
+    service =
+        std::make_shared<BuiltInConsentService>(ServicesRun::Get().settings.consentRequired, SettingsStore::Current());
+  ConsentService::SetCurrent(service.get());
+}
+
+void GDPRScript::OnDestroy() {
+  if (ConsentService::Current() == service.get()) ConsentService::SetCurrent(nullptr);
+  SingletonBehaviour::OnDestroy();
+}
+
+void GDPRScript::Start() {
+  ConsentService::SetCurrent(service.get());  // a test may have swapped the service after Awake
+  OpenConsent();
+}
+
+void GDPRScript::OpenConsent() {
+  if (!service) return;
+  Ref<GDPRScript> self(this);
+  // The request does not tag the player as under the age of consent.
+  service->RequestInfoUpdate([self](const std::string& error) {
+    if (!self || !self->service) return;
+    if (!error.empty()) {
+      spdlog::error("GDPRScript: the consent information update failed: {}", error);
+      return;
+    }
+    self->service->LoadAndShowConsentFormIfRequired([](const std::string& formError) {
+      if (!formError.empty()) {
+        spdlog::error("GDPRScript: the consent form failed: {}", formError);
+        return;
+      }
+      AdsManager::StartShowAds();
+    });
+  });
+}
+
+// CDPR_CCPA
+
+void CDPR_CCPA::Awake() {
+  Ins = this;
+  const ServicesRun& run = ServicesRun::Get();
+  if (geoIpUrl.empty())
+    geoIpUrl = ResolveServiceUrl(run.geoIpUrl, &SettingsStore::Current(), kGeoIpUrlKey, run.settings.geoIpUrl);
+}
+
+void CDPR_CCPA::OnDestroy() {
+  if (Ins == this) Ins = nullptr;
+}
+
+void CDPR_CCPA::Setup() { StartRoutine(this, ISetup()); }
+
+Routine CDPR_CCPA::ISetup() {
+  isComplete = false;
+  _isDetectCountryDone = false;
+  if (transContentGDPR) transContentGDPR->anchoredPosition = {0, -1000};
+  if (transContentCCPA) transContentCCPA->anchoredPosition = {0, -1000};
+  DetectCountry();
+  const double until = Time::unscaledTime() + kLookupSeconds;
+  WaitUntil ended{[this, until] {
+    if (_isDetectCountryDone) return true;
+    if (Time::unscaledTime() < until) return false;
+    spdlog::warn("Detech location lau qua");
+    return true;
+  }};
+  co_await ended;
+  SettingsStore& store = SettingsStore::Current();
+  store.SetInt("IsCalifornia", isCalifornia ? 1 : 0);
+  toggleAge_ = isCalifornia ? toggleAgeCCPA : toggleAgeGDPR;
+  if (store.HasKey("CDPR/CCPA")) {
+    isAgree = store.GetInt("CDPR/CCPA") == 1;
+    if (GDPR) GDPR->SetActive(false);
+    if (CCPA) CCPA->SetActive(false);
+    isComplete = true;
+  } else {
+    if (GDPR) GDPR->SetActive(!isCalifornia);
+    if (CCPA) CCPA->SetActive(isCalifornia);
+  }
+  store.Save();
+  Trace::Event("privacy_notice", {{"california", isCalifornia}, {"complete", isComplete}});
+}
+
+void CDPR_CCPA::DetectCountry() {
+  Ref<CDPR_CCPA> self(this);
+  auto finish = [self](bool california) {
+    if (!self) return;
+    self->isCalifornia = california;  // a late answer still counts, the panel is already chosen
+    self->_isDetectCountryDone = true;
+  };
+  if (geoIpUrl.empty() || ServicesRun::Get().offline) {
+    spdlog::error("CDPR_CCPA: {}", geoIpUrl.empty() ? "no location address is set" : "offline");
+    finish(false);
+    return;
+  }
+  HttpRequest request;
+  request.method = "POST";
+  request.url = geoIpUrl;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  request.connectTimeoutSeconds = kLookupSeconds;
+  request.timeoutSeconds = kLookupSeconds;
+  request.maxResponseBytes = kAnswerMaxBytes;
+  SendHttpRequestAsync(request, [finish](const HttpResponse& r) {
+    if (!r.error.empty() || r.status < 200 || r.status >= 300) {
+      spdlog::error("CDPR_CCPA: {}", r.error.empty() ? "HTTP status " + std::to_string(r.status) : r.error);
+      finish(false);
+      return;
+    }
+    std::string error;
+    std::optional<Country> c = ParseCountry(r.body, error);
+    if (!c) spdlog::error("CDPR_CCPA: {}", error);
+    finish(c && c->regionName.find("California") != std::string::npos);
+  });
+}
+
+void CDPR_CCPA::HideContent() {
+  Node* n = node();
+  if (n && !n->children().empty()) n->children().front()->SetActive(false);
+}
+
+void CDPR_CCPA::Btn_Agree() {
+  isAgree = true;
+  SettingsStore::Current().SetInt("CDPR/CCPA", 1);
+  SettingsStore::Current().Save();
+  isComplete = true;
+  HideContent();
+}
+
+void CDPR_CCPA::BtnNoThanks() {
+  isAgree = false;
+  SettingsStore::Current().SetInt("CDPR/CCPA", 0);
+  SettingsStore::Current().Save();
+  isComplete = true;
+  HideContent();
+}
+
+void CDPR_CCPA::Btn_Ruler2() { OpenInBrowser(ServicesRun::Get().settings.privacyPolicyUrl); }
+
+}  // namespace tb

@@ -1,0 +1,74 @@
+// The screen and popup manager: one per screen. It switches screens with a
+// fade (and the banner / medium-rectangle swap of the advertising facade),
+// opens popups from a per-screen cache of copies of inactive templates, blocks
+// input, refreshes the currency counters, shows the no-internet notice and can
+// hide the UI. BuildScreen() assembles a screen's scene: the three layers, the
+// fade panel, the blocker, the screen's layout with its FormBase and the
+// manager itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Singleton.h"
+#include "engine/routine/Routine.h"
+#include "engine/ui/Canvas.h"
+#include "game/ui/UiScreen.h"
+
+namespace tb {
+
+class CurrencyUI;
+
+class UIManager : public SingletonBehaviour<UIManager> {
+  TB_COMPONENT(UIManager)
+ public:
+  bool isBlockInput = false;
+  float timeBlockInput = 0;
+  Ref<Node> objBlockInput;
+  Ref<Canvas> canvasForm, canvasPopup, canvasBlock;
+  Ref<CanvasGroup> cgForm, cgPopup, cgBlock;
+  Ref<Component> rewardSpawner;  // the screen's flying-reward effect, when it has one
+  Ref<CurrencyUI> coinUI, diamondUI;
+  Ref<CanvasGroup> fadePanel;
+  float timeFadeOut = 0.3f, timeFadeIn = 0.3f;
+  Ref<FormBase> formLoading, formHome, formGame, formBuildCastle, formChallenge;
+  /// The screen of this scene, whichever it is.
+  Ref<FormBase> form;
+  /// Popup templates (index = PopupType), made inactive on first use; copies go in the cache.
+  std::vector<Ref<PopupBase>> listPopupReference = std::vector<Ref<PopupBase>>(ui::kPopupTypeCount);
+  std::vector<Ref<PopupBase>> listPopupCache = std::vector<Ref<PopupBase>>(ui::kPopupTypeCount);
+  Ref<Node> popupNoInternet;
+
+  void Start() override;
+  void RemapRefs(const CloneMap& m) override;
+
+  void ChangeScene(ui::Scene scene);
+  PopupBase* ShowPopup(ui::PopupType type, bool isInBlock = false);
+  /// A popup outside the PopupType list (offers, notices), cached by name the same way.
+  PopupBase* ShowPopup(const std::string& name, bool isInBlock = false);
+  void BlockInput(bool isBlock);
+  void BlockInput(float second);
+  void UpdateCurrencyUI(float time = 0.5f);
+  void OpenPopupNointernet();
+  void ClosePopupNoInternet();
+  void HideUI();
+  void RemoveCurrentLevelPanel();
+
+  bool isHideUI() const { return isHideUI_; }
+  /// Builds the popup's template (once) and returns it, or null when it has no layout.
+  PopupBase* PopupTemplate(ui::PopupType type);
+
+ private:
+  PopupBase* ShowFrom(Ref<PopupBase>& cacheSlot, Ref<PopupBase>& templSlot, const UiScreens::Entry* entry,
+                      const std::string& traceName, bool isInBlock);
+  Routine CountDown();
+  bool isHideUI_ = false;
+  Ref<Node> templates_;
+  std::vector<std::pair<std::string, Ref<PopupBase>>> namedCache_, namedTemplates_;
+};
+
+/// Assembles a screen scene in the active scene: layers, fade panel, blocker, the no-internet
+/// notice, the screen's own layout (when registered and withForm) and the UIManager. Returns the manager.
+UIManager* BuildScreen(ui::Scene scene, bool withForm = true);
+
+}  // namespace tb

@@ -1,0 +1,232 @@
+// The built-in network on its real screens (fill, countdown, early close, the
+// automatic watch), the consent flow with its form, and the privacy popup's
+// geo-IP lookup against a loopback server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "engine/ui/Canvas.h"
+#include "game/services/AdScreens.h"
+#include "game/services/BuiltInAdNetwork.h"
+#include "game/services/Consent.h"
+#include "tests/net/LoopbackHttpServer.h"
+#include "tests/services/ServicesFixture.h"
+
+namespace tb {
+namespace {
+
+using test::LoopbackHttpServer;
+using test::ServicesTest;
+
+// Frames (with short real pauses: the built-in network answers from its own thread) until `done`.
+template <class F>
+bool Until(F done, int frames = 60 * 40, int sleepMicros = 200) {
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    Engine::Frame(1.0f / 60.0f);
+    if (MainThreadQueue::Get().Pending() == 0) usleep(static_cast<useconds_t>(sleepMicros));
+  }
+  return done();
+}
+
+class BuiltInNetwork : public ServicesTest {
+ protected:
+  void Start(float fill, bool autoWatch) {
+    ServicesSettings& s = ServicesRun::Get().settings;
+    for (AdFormatSettings& f : s.formats) {
+      f.fill = fill;
+      f.latencyMin = f.latencyMax = 0.5f;
+      f.displayFailureRate = 0;
+      f.duration = 6;
+      f.closeAfter = 3;
+    }
+    ServicesRun::Get().adsAuto = autoWatch;
+    net = nullptr;  // the managers make the built-in networks
+    appOpenNet = nullptr;
+    Launch(false);
+    screens = CreateNode("AdScreens")->AddComponent<AdScreens>();
+    Frames(2);
+    backend->AnswerCheck(true);
+    Frames(3);
+    backend->AnswerFetch(false);
+    ASSERT_TRUE(Until([&] { return ads->_isAdsSetupDone; }));
+  }
+  AdScreens* screens = nullptr;
+};
+
+TEST_F(BuiltInNetwork, FillZeroFailsAtOnceAndRetries) {
+  Start(0, false);
+  ASSERT_TRUE(Until([&] { return mediation->rewardedAttempts() >= 1; })) << "the first load fails";
+  int failed = 0, finished = 0;
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
+  EXPECT_EQ(failed, 1);
+  ASSERT_TRUE(Until([&] { return mediation->rewardedAttempts() >= 2; })) << "loads go on";
+  EXPECT_EQ(finished, 0);
+  EXPECT_TRUE(screens->screens().empty());
+}
+
+TEST_F(BuiltInNetwork, RewardArrivesAfterTheCountdownAndAnEarlyCloseGivesNone) {
+  Start(1, false);
+  ASSERT_TRUE(Until([&] { return mediation->isRewardedVideoAvailable(); }));
+  int failed = 0, finished = 0;
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
+  ASSERT_TRUE(Until([&] { return !screens->screens().empty(); }));
+  EXPECT_EQ(screens->screens().back().request.format, AdFormat::Rewarded);
+  EXPECT_FALSE(screens->CloseTop()) << "no close button in the first seconds";
+  Seconds(5);
+  EXPECT_EQ(finished, 0);
+  Seconds(1.5f);
+  ASSERT_TRUE(screens->CloseTop()) << "the countdown is over";
+  ASSERT_TRUE(Until([&] { return finished + failed > 0; }));
+  Seconds(1);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(failed, 0);
+
+  // The next one is closed after 3 s of its 6.
+  ASSERT_TRUE(Until([&] { return mediation->isRewardedVideoAvailable(); }));
+  AdsManager::ShowRewardedAd(
+      "endgame", [&] { ++finished; }, [&] { ++failed; });
+  ASSERT_TRUE(Until([&] { return !screens->screens().empty(); }));
+  Seconds(3);
+  ASSERT_TRUE(screens->CloseTop());
+  ASSERT_TRUE(Until([&] { return failed > 0; }));
+  Seconds(1);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(Count("ad_revenue"), 2) << "each impression paid once";
+}
+
+TEST_F(BuiltInNetwork, AutoWatchClosesInterstitialsAndBannerStaysUp) {
+  Start(1, true);
+  ASSERT_TRUE(Until([&] { return mediation->IsLoadInterstitial(); }));
+  int done = 0;
+  AdsManager::ShowInterstitial("endgame", [&] { ++done; });
+  ASSERT_TRUE(Until([&] { return done == 1; }, 60 * 10));
+  EXPECT_GE(Time::unscaledTime(), 3.0) << "the close button waits its 3 s";
+  bool banner = false;
+  for (const auto& s : screens->screens()) banner |= s.request.format == AdFormat::Banner;
+  EXPECT_TRUE(banner) << "the bottom banner of the second network";
+  AdsManager::HideBanner();
+  for (const auto& s : screens->screens()) EXPECT_NE(s.request.format, AdFormat::Banner);
+}
+
+class Consent : public ServicesTest {};
+
+TEST_F(Consent, FormAnswerIsStoredAndStartsTheAdvertisements) {
+  auto* screens = CreateNode("AdScreens")->AddComponent<AdScreens>();
+  Launch();
+  ServicesRun::Get().settings.consentRequired = true;
+  auto* gdpr = CreateNode("GDPR")->AddComponent<GDPRScript>();
+  ASSERT_TRUE(gdpr->service);
+  Frames(3);
+  ASSERT_TRUE(screens->consentFormOpen());
+  EXPECT_FALSE(mediation->IsConsent()) << "no privacy options before an answer";
+  screens->AnswerConsent(false);
+  Frames(2);
+  EXPECT_EQ(SettingsStore::Current().GetInt(BuiltInConsentService::kAnswerKey, -1), 0);
+  EXPECT_TRUE(mediation->IsConsent());
+  // The privacy options reopen the form from the settings popup.
+  mediation->LoadAndShowCmpFlow();
+  EXPECT_TRUE(screens->consentFormOpen());
+  screens->AnswerConsent(true);
+  EXPECT_EQ(SettingsStore::Current().GetInt(BuiltInConsentService::kAnswerKey, -1), 1);
+}
+
+class PrivacyPopup : public ServicesTest {
+ protected:
+  CDPR_CCPA* Popup(const std::string& url) {
+    Node* root = CreateUiNode("Privacy");
+    Node* content = CreateUiNode("Content", root);
+    auto* popup = root->AddComponent<CDPR_CCPA>();
+    popup->geoIpUrl = url;
+    popup->GDPR = Ref<Node>(CreateUiNode("GDPR", content));
+    popup->CCPA = Ref<Node>(CreateUiNode("CCPA", content));
+    popup->GDPR->SetActive(false);
+    popup->CCPA->SetActive(false);
+    return popup;
+  }
+};
+
+TEST_F(PrivacyPopup, LookupPicksTheNotice) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int delayMs;
+    bool storedAnswer;
+    bool gdpr, ccpa, california;
+  };
+  const Case cases[] = {
+      {"California", R"({"status":"success","regionName":"California","lat":37.7})", 0, false, false, true, true},
+      {"elsewhere", R"({"status":"success","regionName":"Bavaria"})", 0, false, true, false, false},
+      {"garbage answer", "<<<", 0, false, true, false, false},
+      {"answer too large", std::string(CDPR_CCPA::kAnswerMaxBytes + 10, ' '), 0, false, true, false, false},
+      {"stored answer", R"({"regionName":"California"})", 0, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request& r) {
+      EXPECT_EQ(r.method, "POST");
+      return LoopbackHttpServer::Reply{200, c.answer};
+    });
+    if (c.storedAnswer) SettingsStore::Current().SetInt("CDPR/CCPA", 1);
+    CDPR_CCPA* popup = Popup(server.Url("/json"));
+    popup->Setup();
+    // The 3 s wait counts frames; 3 ms a frame gives the loopback answer half a second of real time.
+    ASSERT_TRUE(Until([&] { return Count("privacy_notice") == 1; }, 60 * 3 + 5, 3000));
+    EXPECT_EQ(popup->GDPR->activeSelf(), c.gdpr);
+    EXPECT_EQ(popup->CCPA->activeSelf(), c.ccpa);
+    EXPECT_EQ(popup->isCalifornia, c.california);
+    EXPECT_EQ(SettingsStore::Current().GetInt("IsCalifornia", -1), c.california ? 1 : 0);
+    EXPECT_EQ(popup->isComplete, c.storedAnswer);
+    if (c.storedAnswer) EXPECT_TRUE(popup->isAgree);
+    TearDown();
+  }
+}
+
+TEST_F(PrivacyPopup, SlowOrMissingLookupShowsTheEuropeanNoticeAndAnswersAreStored) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return release; });
+    return LoopbackHttpServer::Reply{200, R"({"regionName":"California"})"};
+  });
+  CDPR_CCPA* popup = Popup(server.Url("/json"));
+  popup->Setup();
+  Seconds(3.2f);  // 3 s of frames pass while the server holds its answer
+  ASSERT_EQ(Count("privacy_notice"), 1);
+  EXPECT_TRUE(popup->GDPR->activeSelf());
+  EXPECT_FALSE(popup->CCPA->activeSelf());
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  popup->Btn_Agree();
+  EXPECT_EQ(SettingsStore::Current().GetInt("CDPR/CCPA", -1), 1);
+  EXPECT_FALSE(popup->node()->children().front()->activeSelf());
+  ASSERT_TRUE(Until([&] { return popup->isCalifornia; }, 600)) << "a late answer still counts";
+
+  // No address at all: a failure, so the European notice.
+  CDPR_CCPA* none = Popup("");
+  SettingsStore::Current().DeleteKey("CDPR/CCPA");
+  none->Setup();
+  Frames(2);
+  EXPECT_TRUE(none->GDPR->activeSelf());
+  none->BtnNoThanks();
+  EXPECT_EQ(SettingsStore::Current().GetInt("CDPR/CCPA", -1), 0);
+  ServicesRun::Get().settings.privacyPolicyUrl = "https://towerbreaker.example/privacy";
+  none->Btn_Ruler2();
+  EXPECT_EQ(Count("open_url"), 1);
+}
+
+}  // namespace
+}  // namespace tb
