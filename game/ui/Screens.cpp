@@ -16,6 +16,7 @@
 #include "game/ui/FormHome.h"
 #include "game/ui/Offers.h"
 #include "game/ui/PopupSettings.h"
+#include "game/ui/PopupWinLose.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -126,6 +127,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   RegisterOfferPopups();
+  RegisterWinLosePopups();
   RegisterBattleScreens();
   RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
