@@ -10,6 +10,8 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/UiTool.h"
+#include "app/SoundsTool.h"
 #include "app/SoundsTool.h"
 #include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"

@@ -1,5 +1,7 @@
 #include "game/ui/FormGame.h"
 
+#include "game/shop/ButtonGiftCoin.h"
+
 #include "engine/ui/Graphic.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
@@ -56,6 +58,7 @@ void FormGame::Bind(UiBinder& b) {
     else
       *field = d[key].get<float>();
   }
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Ingame);
 }
 
 void FormGame::RemapRefs(const CloneMap& m) {
@@ -241,6 +244,7 @@ bool FormGame::ShowStickSkinOffer(StickSkinChallenge* stickSkin) {
 void FormChallenge::Bind(UiBinder& b) {
   b.OnClick("Top/ButtonBack", this, [this] { ButtonBack(); });
   b.Bind(levelText, "Top/LevelBadge/Text");
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Challenge);
 }
 
 void FormChallenge::Awake() {

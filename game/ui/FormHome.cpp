@@ -19,6 +19,7 @@
 #include "game/foundation/GameClips.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
+#include "game/shop/ButtonGiftCoin.h"
 #include "game/ui/ScreenRules.h"
 #include "game/ui/Screens.h"
 #include "game/ui/UIManager.h"
@@ -106,6 +107,7 @@ void FormHome::Bind(UiBinder& b) {
   b.OnClick("Right/ButtonMyCastle", this, [this] { ButtonMyCastle(); });
   b.OnClick("Right/ButtonChallenge", this, [this] { ButtonChallenge(); });
   if (!b.checking() && spot) AddHomePlayer(spot.get());
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Home);
 }
 
 void FormHome::RemapRefs(const CloneMap& m) {

@@ -10,6 +10,7 @@
 #include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
+#include "game/shop/ShopScreens.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FormGame.h"
 #include "game/ui/FormEndLevel.h"
@@ -129,6 +130,7 @@ void RegisterUiScreens() {
   RegisterOfferPopups();
   RegisterWinLosePopups();
   RegisterBattleScreens();
+  RegisterShopScreens();
   RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 

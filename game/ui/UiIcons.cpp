@@ -232,6 +232,19 @@ void Meter(VectorSprite& s) {
   s.Pie({0, 0}, 0.17f, -16, 196, kInk).Pie({0, 0}, 0.14f, -20, 200, Color::Hex(0xFFF4DC));
 }
 
+void CheckMark(VectorSprite& s) {
+  const std::vector<Vec2> p = {{-0.3f, 0.0f}, {-0.08f, -0.24f}, {0.32f, 0.26f}};
+  s.Circle({0, 0}, 0.48f, kInk).Circle({0, 0}, 0.42f, kGreen).Polyline(p, kInk, 0.2f).Polyline(p, kWhite, 0.1f);
+}
+
+// A rewarded-video badge: a screen with a play mark.
+void Video(VectorSprite& s) {
+  const std::vector<Vec2> tri = {{-0.1f, -0.16f}, {0.18f, 0}, {-0.1f, 0.16f}};
+  s.RoundedRect({-0.46f, -0.32f}, {0.46f, 0.32f}, 0.12f, kInk)
+      .RoundedRect({-0.39f, -0.25f}, {0.39f, 0.25f}, 0.08f, kRed)
+      .ConvexPolygon(tri, kWhite);
+}
+
 struct Icon {
   const char* name;
   Draw draw;
@@ -240,7 +253,8 @@ const Icon kIcons[] = {{"coin", Coin},       {"diamond", Diamond},     {"heart",
                        {"lock", Lock},       {"castle", Castle},       {"play", Play},   {"back", Back},
                        {"restart", Restart}, {"skip", Skip},           {"power", Power}, {"star", StarIcon},
                        {"gift", Gift},       {"spin", Spin},           {"shop", Shop},   {"sound", Sound},
-                       {"music", Music},     {"vibration", Vibration}, {"close", Close}, {"meter", Meter}};
+                       {"music", Music},     {"vibration", Vibration}, {"close", Close}, {"check", CheckMark},
+                       {"video", Video},     {"meter", Meter}};
 
 }  // namespace
 
