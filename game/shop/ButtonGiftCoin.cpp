@@ -4,7 +4,6 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Trace.h"
-#include "engine/ui/Canvas.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/foundation/InternetManager.h"
 #include "game/foundation/SoundManager.h"
@@ -97,16 +96,6 @@ ButtonGiftCoin* AddGiftCoinButton(Node* screenRoot, ButtonGiftCoin::Place place)
   auto* g = root->AddComponent<ButtonGiftCoin>();
   g->place = place;
   UiBinder b(root, "gift_coin", &doc->root);
-  // In a level the HUD's corners hold back, restart, power and skip, and the tower fills the middle:
-  // the gift button stands on the ground in the bottom-right corner, above the banner.
-  if (place == ButtonGiftCoin::Place::Ingame) {
-    Ref<Node> button;
-    b.Bind(button, "ButtonGiftCoin");
-    if (RectTransform* rt = button ? GetRect(button.get()) : nullptr) {
-      rt->anchorMin = rt->anchorMax = {1, 0};
-      rt->anchoredPosition = {-110, 400};
-    }
-  }
   b.Bind(g->textNoBonus, "ButtonGiftCoin/Badge/NoBonus");
   b.Bind(g->textTimeGiftCoin, "ButtonGiftCoin/Badge/Time");
   b.Bind(g->timeText, "ButtonGiftCoin/Badge/Time");

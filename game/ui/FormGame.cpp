@@ -44,7 +44,6 @@ void FormGame::Bind(UiBinder& b) {
   b.OnClick("Top/Left/ButtonRestart", this, [this] { ButtonRestart(); });
   b.OnClick("Right/ButtonPowerX2", this, [this] { ButtonPowerX2(); });
   b.OnClick("Right/ButtonSkip", this, [this] { ButtonSkip(); });
-  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Ingame);
   b.OnClick("TouchTutorial/Card/ButtonCloseTouchTutor", this, [this] { CloseTouchTutor(); });
   const nlohmann::json& d = b.Data();
   if (d.contains("diamondGoalText")) {
@@ -60,6 +59,7 @@ void FormGame::Bind(UiBinder& b) {
     else
       *field = d[key].get<float>();
   }
+  if (!b.checking()) AddGiftCoinButton(node(), ButtonGiftCoin::Place::Ingame);
 }
 
 void FormGame::RemapRefs(const CloneMap& m) {

@@ -18,6 +18,7 @@
 #include "game/ui/FormHome.h"
 #include "game/ui/Offers.h"
 #include "game/ui/PopupSettings.h"
+#include "game/ui/PopupWinLose.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -128,6 +129,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
   RegisterOfferPopups();
+  RegisterWinLosePopups();
   RegisterBattleScreens();
   RegisterShopScreens();
   RegisterChallengeScreens();

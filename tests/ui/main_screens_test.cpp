@@ -25,6 +25,8 @@
 #include "game/scenes/Scenes.h"
 #include "game/ui/FormEndLevel.h"
 #include "game/ui/FormHome.h"
+#include "game/ui/Offers.h"
+#include "game/ui/PopupWinLose.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 
@@ -180,7 +182,9 @@ TEST_F(MainScreens, FourOrFiveStarsOpenTheStorePageAndEveryRatingGoesOn) {
     end->RateGame();
     Seconds(1);
     EXPECT_EQ(opened.size(), star > 3 ? 1u : 0u);
-    if (!opened.empty()) EXPECT_EQ(opened.front(), url) << "the store page of the layout's settings";
+    if (!opened.empty()) {
+      EXPECT_EQ(opened.front(), url) << "the store page of the layout's settings";
+    }
     EXPECT_EQ(SceneLoads("GameUI"), before + 1);
     OpenUrlHook() = nullptr;
   }
@@ -231,6 +235,67 @@ TEST_F(MainScreens, ALossOffersTheSkipForFiveSecondsAndRetryReplaysTheLevel) {
   Seconds(1);
   EXPECT_EQ(SceneLoads("GameUI"), 1);
   EXPECT_EQ(Record().level, 5) << "a retry keeps the level";
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+TEST_F(MainScreens, LosePopupWithASixSecondOfferShowsNoThanksAtTwoAndRetryAtSix) {
+  Open("Home");
+  auto* lose = dynamic_cast<PopupLose*>(UIManager::instance->ShowPopup(std::string(kPopupLose)));
+  ASSERT_NE(lose, nullptr);
+  EXPECT_FLOAT_EQ(lose->offerDuration, 6);
+  struct Check {
+    float at;
+    bool noThanks, offer, retry;
+  };
+  const Check checks[] = {
+      {1.9f, false, true, false}, {2.1f, true, true, false}, {5.9f, true, true, false}, {6.1f, true, false, true}};
+  float t = 0;
+  for (const Check& c : checks) {
+    Seconds(c.at - t);
+    t = c.at;
+    SCOPED_TRACE("at " + std::to_string(c.at) + " s");
+    EXPECT_EQ(lose->objNoThanks->activeSelf(), c.noThanks);
+    EXPECT_EQ(lose->objOffer->activeSelf(), c.offer);
+    EXPECT_EQ(lose->objButtonRetry->activeSelf(), c.retry);
+  }
+}
+
+TEST_F(MainScreens, WinPopupPaysTheNeedlesMultipleAndGoesOn) {
+  Open("Home");
+  auto* win = dynamic_cast<PopupWin*>(UIManager::instance->ShowPopup(std::string(kPopupWin)));
+  ASSERT_NE(win, nullptr);
+  EXPECT_FALSE(win->objButtonCollect->activeSelf());
+  Seconds(2.1f);
+  EXPECT_TRUE(win->objButtonCollect->activeSelf());
+  const int coins = Record().coin;
+  const int m = win->multiValue;
+  EXPECT_EQ(win->textRewardMulti->text, std::to_string(m * 100));
+  win->ButtonCollectMulti();
+  EXPECT_EQ(Record().coin - coins, m * 100);
+  Seconds(1);
+  EXPECT_EQ(SceneLoads("GameUI"), 1);
+}
+
+TEST(Offers, TheWeaponChoiceOffersTwoDifferentWeaponsWithOneBonus) {
+  Random random(9);
+  for (int n : {3, 4, 12}) {
+    for (int i = 0; i < 300; ++i) {
+      int left = 0, right = 0, bonus = 0;
+      ASSERT_TRUE(DrawWeaponChoice(n, random, left, right, bonus));
+      ASSERT_NE(left, right);
+      ASSERT_GE(std::min(left, right), 1) << "never the bare hands";
+      ASSERT_LT(std::max(left, right), n);
+      ASSERT_GE(bonus, 5);
+      ASSERT_LE(bonus, 10);
+    }
+  }
+  int l = 0, r = 0, b = 0;
+  EXPECT_FALSE(DrawWeaponChoice(2, random, l, r, b)) << "one offerable weapon is no choice";
 }
 
 }  // namespace
