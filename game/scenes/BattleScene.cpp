@@ -151,7 +151,8 @@ void DressTemplates(ChallengeLevelManager& b) {
 Text* AddCaption(Node* canvas, const char* name, const std::string& s) {
   Node* n = CreateUiNode(name, canvas);
   RectTransform* rt = GetRect(n);
-  rt->anchoredPosition = {0, 640};
+  // Below the level screen's top bar (back, level badge, goal, restart, power, skip).
+  rt->anchoredPosition = {0, 440};
   rt->sizeDelta = {1000, 160};
   auto* t = n->AddComponent<Text>();
   // The screens' caption look.
