@@ -13,6 +13,7 @@
 #include "game/foundation/InternetManager.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
+#include "game/ui/EndLevelShared.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/ScreenRules.h"
 #include "game/ui/Screens.h"
@@ -23,41 +24,27 @@ namespace tb {
 
 namespace {
 
-Data* EndRecord() {
-  return DataManager::Exists() && DataManager::instance->dataSaved ? &*DataManager::instance->dataSaved : nullptr;
-}
+using endlevel::Show;
+using endlevel::UpdateCounters;
+
+Data* EndRecord() { return endlevel::Record(); }
 
 int EndLevelNumber() {
   const Data* d = EndRecord();
   return d ? d->level : 0;
 }
 
-void Show(const Ref<Node>& n, bool on) {
-  if (Node* p = n.get()) p->SetActive(on);
-}
-
 void Pay(int coins, bool fixed) {
   if (!DataManager::Exists()) return;
   const int before = DataManager::instance->dataSaved ? DataManager::instance->dataSaved->coin : 0;
-  if (fixed)
-    DataManager::instance->ChangeCurrencyFixed(Currency::Coin, coins);
-  else
-    DataManager::instance->ChangeCurrency(Currency::Coin, coins);
+  endlevel::AddCoins(coins, fixed);
   const int after = DataManager::instance->dataSaved ? DataManager::instance->dataSaved->coin : 0;
   Trace::Event("level_reward", {{"coins", after - before}});
 }
 
-void UpdateCounters(float time) {
-  if (UIManager::Exists()) UIManager::instance->UpdateCurrencyUI(time);
-}
+void Block(bool on) { endlevel::BlockInput(on); }
 
-void Block(bool on) {
-  if (UIManager::Exists()) UIManager::instance->BlockInput(on);
-}
-
-void Sound(void (SoundManager::*s)()) {
-  if (SoundManager::Exists()) (SoundManager::instance->*s)();
-}
+void Sound(void (SoundManager::*s)()) { endlevel::PlaySound(s); }
 
 bool Online() { return !requireInternet || InternetManager::CheckInternetConnection(); }
 
@@ -162,12 +149,7 @@ void FormEndLevel::RemapRefs(const CloneMap& m) {
   for (auto& s : startImgs) m.Remap(s);
 }
 
-void FormEndLevel::Later(float seconds, std::function<void()> fn) {
-  Ref<FormEndLevel> self(this);
-  tween::DelayedCall(seconds, [self, fn = std::move(fn)] {
-    if (self) fn();
-  }).SetLink(this);
-}
+void FormEndLevel::Later(float seconds, std::function<void()> fn) { endlevel::Later(this, seconds, std::move(fn)); }
 
 void FormEndLevel::Start() {
   const Data* d = EndRecord();
@@ -194,15 +176,8 @@ void FormEndLevel::Start() {
     Show(objButtonRetry, false);
     if (HomePlayer::Exists() && playerPositionLose)
       HomePlayer::instance->spot = Ref<RectTransform>(GetRect(playerPositionLose.get()));
-    if (objLoseTitle) {
-      objLoseTitle->SetLocalScale({0, 1, 1});
-      tween::ScaleX(objLoseTitle.get(), 1, 0.5f).SetEase(tween::Ease::Linear).SetLink(objLoseTitle.get());
-    }
-    if (objButtonSkip)
-      skipPulse_ = tween::Scale(objButtonSkip.get(), 1.1f, 0.5f)
-                       .SetEase(tween::Ease::Linear)
-                       .SetLoops(-1, tween::LoopType::Yoyo)
-                       .SetLink(objButtonSkip.get());
+    endlevel::PopInTitle(objLoseTitle.get());
+    if (objButtonSkip) skipPulse_ = endlevel::Pulse(objButtonSkip.get(), 1.1f);
     Later(3, [this] { Show(objButtonNoThanks, true); });
     if (Image* fill = fillImage.get()) {
       fill->fillAmount = 0;
@@ -228,29 +203,12 @@ void FormEndLevel::Start() {
     Show(multi, true);
     Ref<Node> plainRef = plain;
     Later(3, [plainRef] { Show(plainRef, true); });
-    if (multi)
-      collectMultiTweener = tween::Scale(multi.get(), 1.12f, 0.5f)
-                                .SetEase(tween::Ease::Linear)
-                                .SetLoops(-1, tween::LoopType::Yoyo)
-                                .SetLink(multi.get());
+    if (multi) collectMultiTweener = endlevel::Pulse(multi.get(), 1.12f);
   } else {
     Show(free, true);
   }
-  if (objWinTitle) {
-    objWinTitle->SetLocalScale({0, 1, 1});
-    tween::ScaleX(objWinTitle.get(), 1, 0.5f).SetEase(tween::Ease::Linear).SetLink(objWinTitle.get());
-  }
-  needleAngle_ = 103;
-  Ref<FormEndLevel> self(this);
-  indicatorTweener = tween::Float(103, -103, 0.7f,
-                                  [self](float v) {
-                                    if (!self) return;
-                                    self->needleAngle_ = v;
-                                    if (self->objIndicator) self->objIndicator->SetLocalEulerAngles({0, 0, v});
-                                  })
-                         .SetEase(tween::Ease::Linear)
-                         .SetLoops(-1, tween::LoopType::Yoyo)
-                         .SetLink(this);
+  endlevel::PopInTitle(objWinTitle.get());
+  indicatorTweener = endlevel::SwingNeedle(this, &needleAngle_, &FormEndLevel::objIndicator);
   Update();
 }
 
@@ -268,24 +226,11 @@ void FormEndLevel::Update() {
 }
 
 void FormEndLevel::PauseNeedle(bool paused) {
-  for (tween::Tween* t : {&indicatorTweener, &collectMultiTweener}) {
-    if (!*t) continue;
-    if (paused)
-      t->Pause();
-    else
-      t->Play();
-  }
+  endlevel::PauseTweens({&indicatorTweener, &collectMultiTweener}, paused);
 }
 
 void FormEndLevel::CountText(Text* text, int from, int to, const std::string& prefix) {
-  if (!text) return;
-  Ref<Text> ref(text);
-  tween::Int(from, to, 1,
-             [ref, prefix](int v) {
-               if (ref) ref->text = prefix + std::to_string(v);
-             })
-      .SetEase(tween::Ease::Linear)
-      .SetLink(text);
+  endlevel::CountUp(text, from, to, prefix);
 }
 
 void FormEndLevel::GoNextAfterReward() {

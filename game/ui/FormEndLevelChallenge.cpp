@@ -17,6 +17,7 @@
 #include "game/services/AnalyticsManager.h"
 #include "game/ui/ChallengeRules.h"
 #include "game/ui/CurrencyUI.h"
+#include "game/ui/EndLevelShared.h"
 #include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/FormHome.h"
 #include "game/ui/ScreenRules.h"
@@ -27,42 +28,26 @@ namespace tb {
 
 namespace {
 
-Data* EndChallengeRecord() {
-  return DataManager::Exists() && DataManager::instance->dataSaved ? &*DataManager::instance->dataSaved : nullptr;
-}
+using endlevel::AddCoins;
+
+Data* EndChallengeRecord() { return endlevel::Record(); }
 
 int SavedChallengeLevel() {
   const Data* d = EndChallengeRecord();
   return d ? d->challengeLevel : 0;
 }
 
-void ShowIf(const Ref<Node>& n, bool on) {
-  if (Node* p = n.get()) p->SetActive(on);
-}
+void ShowIf(const Ref<Node>& n, bool on) { endlevel::Show(n, on); }
 
 void EndPulse() {
   if (VibrationManager::Exists()) VibrationManager::instance->Vibrate();
 }
 
-void EndSound(void (SoundManager::*s)()) {
-  if (SoundManager::Exists()) (SoundManager::instance->*s)();
-}
+void EndSound(void (SoundManager::*s)()) { endlevel::PlaySound(s); }
 
-void AddCoins(int coins, bool fixed) {
-  if (!DataManager::Exists()) return;
-  if (fixed)
-    DataManager::instance->ChangeCurrencyFixed(Currency::Coin, coins);
-  else
-    DataManager::instance->ChangeCurrency(Currency::Coin, coins);
-}
+void RefreshCounters(float time) { endlevel::UpdateCounters(time); }
 
-void RefreshCounters(float time) {
-  if (UIManager::Exists()) UIManager::instance->UpdateCurrencyUI(time);
-}
-
-void BlockAll(bool on) {
-  if (UIManager::Exists()) UIManager::instance->BlockInput(on);
-}
+void BlockAll(bool on) { endlevel::BlockInput(on); }
 
 // Icons fly from a spot of the screen to the currency's counter; the money is already paid.
 void FlyIcons(Currency currency, int count, const Node* from) {
@@ -140,10 +125,7 @@ void FormEndLevelChallenge::RemapRefs(const CloneMap& m) {
 }
 
 void FormEndLevelChallenge::After(float seconds, std::function<void()> fn) {
-  Ref<FormEndLevelChallenge> self(this);
-  tween::DelayedCall(seconds, [self, fn = std::move(fn)] {
-    if (self) fn();
-  }).SetLink(this);
+  endlevel::Later(this, seconds, std::move(fn));
 }
 
 void FormEndLevelChallenge::Start() {
@@ -161,10 +143,7 @@ void FormEndLevelChallenge::Start() {
     ShowIf(objButtonRetry, true);
     if (HomePlayer::Exists() && playerPositionLose)
       HomePlayer::instance->spot = Ref<RectTransform>(GetRect(playerPositionLose.get()));
-    if (objLoseTitle) {
-      objLoseTitle->SetLocalScale({0, 1, 1});
-      tween::ScaleX(objLoseTitle.get(), 1, 0.5f).SetEase(tween::Ease::Linear).SetLink(objLoseTitle.get());
-    }
+    endlevel::PopInTitle(objLoseTitle.get());
     ShowIf(objButtonBack, true);
     return;
   }
@@ -192,30 +171,13 @@ void FormEndLevelChallenge::Start() {
     ShowIf(*r, false);
   const Ref<Node>& multi = isExtra ? objButtonCollectMultiExtraTransform : objButtonCollectMultiTransform;
   ShowIf(multi, true);
-  if (objWinTitle) {
-    objWinTitle->SetLocalScale({0, 1, 1});
-    tween::ScaleX(objWinTitle.get(), 1, 0.5f).SetEase(tween::Ease::Linear).SetLink(objWinTitle.get());
-  }
+  endlevel::PopInTitle(objWinTitle.get());
   Ref<Node> plain = isExtra ? objButtonCollectExtra : objButtonCollect;
   Timer::Schedule(this, 3, [self = Ref<FormEndLevelChallenge>(this), plain] {
     if (self) ShowIf(plain, true);
   });
-  if (multi)
-    collectMultiTweener = tween::Scale(multi.get(), 1.12f, 0.5f)
-                              .SetEase(tween::Ease::Linear)
-                              .SetLoops(-1, tween::LoopType::Yoyo)
-                              .SetLink(multi.get());
-  needleAngle_ = 103;
-  Ref<FormEndLevelChallenge> self(this);
-  indicatorTweener = tween::Float(103, -103, 0.7f,
-                                  [self](float v) {
-                                    if (!self) return;
-                                    self->needleAngle_ = v;
-                                    if (self->objIndicator) self->objIndicator->SetLocalEulerAngles({0, 0, v});
-                                  })
-                         .SetEase(tween::Ease::Linear)
-                         .SetLoops(-1, tween::LoopType::Yoyo)
-                         .SetLink(this);
+  if (multi) collectMultiTweener = endlevel::Pulse(multi.get(), 1.12f);
+  indicatorTweener = endlevel::SwingNeedle(this, &needleAngle_, &FormEndLevelChallenge::objIndicator);
   Update();
 }
 
@@ -234,24 +196,11 @@ void FormEndLevelChallenge::Update() {
 }
 
 void FormEndLevelChallenge::PauseNeedle(bool paused) {
-  for (tween::Tween* t : {&indicatorTweener, &collectMultiTweener}) {
-    if (!*t) continue;
-    if (paused)
-      t->Pause();
-    else
-      t->Play();
-  }
+  endlevel::PauseTweens({&indicatorTweener, &collectMultiTweener}, paused);
 }
 
 void FormEndLevelChallenge::CountUp(Text* text, int from, int to, const std::string& prefix) {
-  if (!text) return;
-  Ref<Text> ref(text);
-  tween::Int(from, to, 1,
-             [ref, prefix](int v) {
-               if (ref) ref->text = prefix + std::to_string(v);
-             })
-      .SetEase(tween::Ease::Linear)
-      .SetLink(text);
+  endlevel::CountUp(text, from, to, prefix);
 }
 
 void FormEndLevelChallenge::ButtonCollect(bool extra) {
