@@ -1,5 +1,6 @@
 #include "game/ui/FormGame.h"
 
+#include "game/battle/GoalNames.h"
 #include "game/shop/ButtonGiftCoin.h"
 #include "game/ui/FormChallenge.h"
 
@@ -76,22 +77,10 @@ void FormGame::Awake() {
 }
 
 std::string FormGame::GoalText(ChallengeType type, const std::string& diamondText) {
-  switch (type) {
-    case ChallengeType::KILL_ALL_ENEMIES:
-      return "Kill all Enemies";
-    case ChallengeType::KILL_GIANT_BOSS:
-      return "Kill Giant Boss";
-    case ChallengeType::FIND_THE_TREASURE:
-      return "Find the Treasure";
-    case ChallengeType::RESCUE_THE_GIRL:
-      return "Reach the Girl";
-    case ChallengeType::CLAIM_THE_DIAMOND:
-      return diamondText;
-    case ChallengeType::KILL_GIANT_RAINBOW:
-      return "Rescue the Girl";
-  }
-  spdlog::error("FormGame: unknown level type {}", static_cast<int>(type));
-  return "";
+  if (type == ChallengeType::CLAIM_THE_DIAMOND) return diamondText;
+  const char* text = LevelGoalText(type);
+  if (!*text) spdlog::error("FormGame: unknown level type {}", static_cast<int>(type));
+  return text;
 }
 
 // A battle asked for on the command line plays at once: no tutorial, no offers.

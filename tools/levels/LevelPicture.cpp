@@ -16,6 +16,7 @@
 #include "engine/skeleton/SkeletonJson.h"
 #include "engine/skeleton/SkeletonRenderer.h"
 #include "game/actors/ActorArt.h"
+#include "game/battle/GoalNames.h"
 #include "game/battle/rules/GridModel.h"
 
 namespace tb {
@@ -40,21 +41,8 @@ const Color kEdge = Color::Hex(0x3B2A1E);
 const Color kRoofSlab = Color::Hex(0x9C6B43);
 
 const char* GoalText(ChallengeType goal) {
-  switch (goal) {
-    case ChallengeType::KILL_ALL_ENEMIES:
-      return "Kill all Enemies";
-    case ChallengeType::KILL_GIANT_BOSS:
-      return "Kill Giant Boss";
-    case ChallengeType::FIND_THE_TREASURE:
-      return "Find the Treasure";
-    case ChallengeType::RESCUE_THE_GIRL:
-      return "Reach the Girl";
-    case ChallengeType::CLAIM_THE_DIAMOND:
-      return "Claim the Diamond";
-    case ChallengeType::KILL_GIANT_RAINBOW:
-      return "Rescue the Girl";
-  }
-  return "?";
+  const char* text = LevelGoalText(goal);
+  return *text ? text : "?";
 }
 
 // A rig posed once, with its drawn extent measured so it can be fitted into a box.
