@@ -4,12 +4,18 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <iostream>
 
 #include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
+#include "app/UiTool.h"
+#include "app/SoundsTool.h"
 #include "app/SoundsTool.h"
 #include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
@@ -28,8 +34,11 @@
 #include "engine/net/Connectivity.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Font.h"
+#include "engine/render/FrameStats.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/skeleton/SkeletonJson.h"
 #include "engine/storage/DataDir.h"
 #include "engine/storage/Log.h"
 #include "engine/storage/SettingsStore.h"
@@ -47,6 +56,18 @@
 namespace tb {
 
 namespace {
+double Millis(uint64_t from, uint64_t to) {
+  return 1000.0 * static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool sceneLoaded = false;  // set by the scene observer, cleared once the frame is over
+
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr double kHeadlessLimitSeconds = 600.0;  // a headless run that never ends is stopped
 
@@ -64,6 +85,9 @@ struct PlayRun {
   bool audioPending = false;
   uint64_t last = 0;
   int exitCode = 0;
+  FrameStats stats;     // --stats
+  double submitMs = 0;  // this frame's submits
+  uint64_t frameStart = 0;
 
   void DrawFrame();
   bool Frame();  // false once the run is over
@@ -115,7 +139,10 @@ int Play(const Options& o) {
     Trace::Event("log",
                  {{"level", std::string(spdlog::level::to_string_view(level).data())}, {"text", std::string(text)}});
   });
-  SceneManager::SetLoadObserver([](const std::string& name) { Trace::Event("scene", {{"name", name}}); });
+  SceneManager::SetLoadObserver([](const std::string& name) {
+    Trace::Event("scene", {{"name", name}});
+    sceneLoaded = true;
+  });
 
   if (o.seed) Random::SetRunSeed(*o.seed);
   if (o.now) Clock::Set(static_cast<double>(*o.now));
@@ -123,6 +150,9 @@ int Play(const Options& o) {
   Application::SetHeadless(o.headless);
 
   if (!o.assets.empty()) SetAssetsDir(o.assets);
+  // Rigs are parsed on workers while the content, the settings and the window come up; a
+  // battle built before they are done waits only for the files it still lacks.
+  auto rigs = std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
   std::vector<std::string> contentErrors;
   if (!LoadGameContent(contentErrors)) {
     for (const std::string& e : contentErrors) {
@@ -292,7 +322,7 @@ int Play(const Options& o) {
 
   SceneManager::LoadSceneNow(first);
 
-  run->last = SDL_GetPerformanceCounter();
+  run->last = run->frameStart = SDL_GetPerformanceCounter();
   return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
@@ -303,13 +333,21 @@ void PlayRun::DrawFrame() {
     renderer->Clear();
     return;
   }
-  if (Scene* s = SceneManager::active())
-    s->Service<RenderWorld>().Render(*s, *renderer);
+  Scene* s = SceneManager::active();
+  RenderWorld* world = s ? &s->Service<RenderWorld>() : nullptr;
+  if (world) world->Prepare(*s, *renderer);
+  uint64_t t0 = SDL_GetPerformanceCounter();
+  if (world)
+    world->Present(*renderer);
   else
     renderer->Clear();
+  submitMs += Millis(t0, SDL_GetPerformanceCounter());
   uiSink.Reset();
   DrawUi(uiSink);
+  t0 = SDL_GetPerformanceCounter();
   renderer->Submit(uiSink.list);
+  if (o.stats) stats.Draw(*renderer);
+  submitMs += Millis(t0, SDL_GetPerformanceCounter());
 }
 
 bool PlayRun::Frame() {
@@ -323,9 +361,33 @@ bool PlayRun::Frame() {
     Application::SetScreenSize(platform->width(), platform->height());
     Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   }
+  const uint64_t calls0 = renderer->drawCalls(), tris0 = renderer->triangles();
+  const uint64_t t0 = SDL_GetPerformanceCounter();
+  submitMs = 0;
   Engine::Frame(dt);
   audio->Update(dt);
+  const uint64_t t1 = SDL_GetPerformanceCounter();
   platform->Present();
+  renderer->EndFrame();
+  if (o.stats) {
+    const uint64_t t2 = SDL_GetPerformanceCounter();
+    FrameSample f;
+    f.frameMs = Millis(frameStart, t2);
+    f.gameMs = Millis(t0, t1) - submitMs;
+    f.submitMs = submitMs;
+    f.presentMs = Millis(t1, t2);
+    f.drawCalls = renderer->drawCalls() - calls0;
+    f.triangles = renderer->triangles() - tris0;
+    stats.Add(f);
+    frameStart = t2;
+  }
+  if (sceneLoaded) {
+    // The last scene's objects are gone, and its glyphs with its sizes: hand the freed pages
+    // back so the size stays flat from level to level.
+    sceneLoaded = false;
+    Font::ReleaseAtlases();
+    ReleaseFreeMemory();
+  }
 
   if (auto q = Application::quitRequested()) {
     exitCode = *q;

@@ -53,6 +53,8 @@ ParseResult ParseOptions(int argc, char** argv) {
   std::string taps;
   app.add_option("--taps", taps, "Tap these walls in turn: comma-separated wall indices (the level's wall order)");
   app.add_flag("--autoplay", o.autoplay, "Tap a winning line of the level");
+  app.add_flag("--stats", o.stats,
+               "Show frame rate, frame time (game work, submit, present), draw calls, triangles and resident size");
   app.add_option("--ads-fill", o.adsFill, "Chance that an advertisement load fills: 0 never, 1 always")
       ->check(CLI::Range(0.0f, 1.0f));
   app.add_flag("--ads-auto", o.adsAuto, "Watch every advertisement to its end; it closes by itself");

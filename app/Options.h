@@ -28,6 +28,7 @@ struct Options {
   std::optional<int> challenge;
   std::vector<int> taps;  // wall indices in the level's wall order
   bool autoplay = false;
+  bool stats = false;
   bool battle() const { return level || !levelFile.empty() || challenge || !taps.empty() || autoplay; }
   // Advertising, analytics and consent services.
   std::optional<float> adsFill;  // every load fills with this chance

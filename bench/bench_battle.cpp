@@ -3,12 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <future>
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/skeleton/SkeletonJson.h"
 #include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "engine/ui/UiEvents.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
@@ -75,5 +80,80 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
   tb::Engine::Reset();
 }
 BENCHMARK(BM_WholeLevelHeadless)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Fresh engine with a main-game battle of `level` (0-based) queued.
+void PrepareBattle(int level) {
+  tb::Engine::Reset();
+  tb::tween::Clear();
+  tb::Application::Reset();
+  tb::SettingsStore::SetCurrent(tb::SettingsStore::InMemory());
+  auto& launch = tb::BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = level;
+  tb::RegisterGameScenes();
+}
+
+// Building the battle scene against an empty one. Arg 0: rigs already parsed (a replay);
+// 1: nothing parsed yet; 2: nothing parsed, the start-up preload running alongside, as the
+// game does it. Goal: a first battle within 30 ms of an empty scene.
+void BM_BattleSceneLoad(benchmark::State& state) {
+  std::vector<std::string> errors;
+  if (!tb::LoadGameContent(errors)) {
+    state.SkipWithError("content did not load");
+    return;
+  }
+  const std::string scene = state.range(0) < 0 ? "Empty" : "Battle";
+  PrepareBattle(45);
+  tb::SceneManager::LoadSceneNow("Battle");  // everything else built once per run is in
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepareBattle(45);
+    if (state.range(0) >= 1) tb::ClearSkeletonDataCache();
+    state.ResumeTiming();
+    std::future<void> preload;
+    if (state.range(0) == 2)
+      preload = std::async(std::launch::async, [] { tb::PreloadSkeletonFolder(tb::AssetsDir() + "/rigs"); });
+    tb::SceneManager::LoadSceneNow(scene);
+    tb::Engine::Frame(1.0f / 60.0f);
+  }
+  tb::Engine::Reset();
+}
+BENCHMARK(BM_BattleSceneLoad)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One frame of level 46 after its intro: every component's update and the world draw list,
+// then (Arg 1, 2) the software rasteriser at 540 x 960, without (1) or with (2) the kept
+// picture of the draws that did not change.
+void BM_Level46Frame(benchmark::State& state) {
+  std::vector<std::string> errors;
+  if (!tb::LoadGameContent(errors)) {
+    state.SkipWithError("content did not load");
+    return;
+  }
+  PrepareBattle(45);
+  tb::Screen::SetSize(540, 960);
+  tb::SceneManager::LoadSceneNow("Battle");
+  auto renderer = tb::Renderer::CreateHeadless(540, 960);
+  renderer->SetStaticCache(state.range(0) == 2);
+  for (int i = 0; i < 240; ++i) tb::Engine::Frame(1.0f / 60.0f);
+  tb::Scene* scene = tb::SceneManager::active();
+  tb::RenderWorld& world = scene->Service<tb::RenderWorld>();
+  size_t triangles = 0;
+  for (auto _ : state) {
+    tb::Engine::Frame(1.0f / 60.0f);
+    if (state.range(0) == 0) {
+      world.Prepare(*scene, *renderer);
+    } else {
+      world.Render(*scene, *renderer);
+      renderer->Present();
+    }
+    triangles = world.list.triangleCount();
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["kept_draws"] = static_cast<double>(renderer->cachedCommandsLastSubmit());
+  tb::Engine::Reset();
+}
+BENCHMARK(BM_Level46Frame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

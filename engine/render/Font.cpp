@@ -16,8 +16,10 @@ namespace tb {
 
 namespace {
 
-constexpr int kPageSize = 1024;
-constexpr size_t kMaxPages = 4;  // past this the atlas starts over at the next trim
+// Small pages: a battle's glyphs fit in one or two, and each page costs its pixels twice (here
+// and in the texture).
+constexpr int kPageSize = 512;
+constexpr size_t kMaxPages = 2;  // past this the atlas starts over at the next trim
 constexpr int kPad = 1;          // empty border around each glyph so bilinear taps stay clean
 
 std::vector<Font*>& AllFonts() {
@@ -156,6 +158,20 @@ Font* Font::Get(FontFace face) {
 }
 
 void Font::ReleaseShared() { SharedFonts().clear(); }
+
+void Font::ReleaseAtlases() {
+  for (Font* f : AllFonts()) {
+    f->ClearAtlas();
+    for (auto it = f->faces_.begin(); it != f->faces_.end();) {
+      if (it->first == kRefPx) {
+        ++it;
+        continue;
+      }
+      TTF_CloseFont(it->second);
+      it = f->faces_.erase(it);
+    }
+  }
+}
 
 void Font::TrimAtlases() {
   for (Font* f : AllFonts())

@@ -64,6 +64,9 @@ class Font {
   /// Frees glyph atlases that grew past their budget; call between frames, never while a
   /// DrawList still refers to them (the renderer does it after each submit).
   static void TrimAtlases();
+  /// Frees every glyph atlas and the rasterisers of all sizes but the layout one: glyphs are
+  /// made again as they are drawn. For a scene change, same rule as TrimAtlases.
+  static void ReleaseAtlases();
 
   ~Font();
   Font(const Font&) = delete;

@@ -2,11 +2,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace tb {
 
 namespace {
 std::atomic<uint64_t> nextImageId{1};
+std::mutex releasedMutex;
+std::vector<uint64_t>& Released() {
+  // Never destroyed: images held by other statics (the shared fonts) end after it at exit.
+  static auto* ids = new std::vector<uint64_t>();
+  return *ids;
+}
+}  // namespace
+
+Image::~Image() {
+  std::lock_guard<std::mutex> lock(releasedMutex);
+  Released().push_back(id_);
+}
+
+std::vector<uint64_t> Image::TakeReleasedIds() {
+  std::lock_guard<std::mutex> lock(releasedMutex);
+  std::vector<uint64_t> out;
+  out.swap(Released());
+  return out;
 }
 
 Image::Image(int width, int height)

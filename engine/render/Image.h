@@ -13,6 +13,7 @@ namespace tb {
 class Image {
  public:
   Image(int width, int height);
+  ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
@@ -29,6 +30,9 @@ class Image {
   void MarkDirty() { ++version_; }
   /// Bilinear sampling on the GPU path (the software path always samples nearest).
   bool linearFilter = true;
+
+  /// Ids of images destroyed since the last call, so a texture cache can let theirs go.
+  static std::vector<uint64_t> TakeReleasedIds();
 
  private:
   int width_, height_;

@@ -5,9 +5,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
@@ -64,9 +66,41 @@ std::unique_ptr<Renderer> Renderer::Wrap(SDL_Renderer* renderer) {
   return r;
 }
 
-void Renderer::Setup() { SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND); }
+namespace {
+// Phones and some drivers lose the contents of target textures (context loss, device reset):
+// the kept picture is drawn again from the list then.
+int OnTargetsReset(void* userdata, SDL_Event* e) {
+  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET)
+    static_cast<std::atomic<bool>*>(userdata)->store(true);
+  return 0;
+}
+}  // namespace
+
+void Renderer::Setup() {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_AddEventWatch(OnTargetsReset, &targetsReset_);
+  // The software rasteriser can leave a seam along the diagonal of a textured quad, and
+  // copies are cheaper there; a GPU draws them as well as triangles, in fewer calls.
+  fastQuadCopies_ = backendName() == "software";
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) staticCacheOn_ = false;
+}
+
+void Renderer::SetStaticCache(bool on) {
+  SDL_RendererInfo info;
+  staticCacheOn_ = on && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  if (!staticCacheOn_) DropStaticCache();
+}
+
+void Renderer::DropStaticCache() {
+  if (staticTexture_) SDL_DestroyTexture(staticTexture_);
+  staticTexture_ = nullptr;
+  staticHashes_.clear();
+}
 
 Renderer::~Renderer() {
+  SDL_DelEventWatch(OnTargetsReset, &targetsReset_);
+  DropStaticCache();
   for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
   if (renderer_ && ownsRenderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -96,6 +130,7 @@ void Renderer::Clear() {
   const Rgba8 c = ToRgba8(clearColor_);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
+  clearedNothingDrawn_ = true;
 }
 
 SDL_Texture* Renderer::TextureFor(const Image& image) {
@@ -149,61 +184,166 @@ bool AsCopy(const Vertex* v, const int* i, SDL_Rect& src, SDL_FRect& dst, float 
 
 }  // namespace
 
+namespace {
+
+// Word-at-a-time mixing; only compares a draw with the same draw a frame earlier.
+uint64_t Mix(uint64_t h, uint64_t w) {
+  h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+uint64_t HashBytes(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = Mix(h, w);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  return Mix(h, tail ^ n);
+}
+
+// What a draw puts on screen: its texture (and version), its vertices and its triangles
+// relative to its first vertex, so the same picture drawn after a changed one still matches.
+uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx) {
+  uint64_t h = Mix(c.texture ? c.texture->id() : 0, c.texture ? c.texture->version() : 0);
+  if (c.indexCount == 0) return h;
+  const int* ix = idx + c.firstIndex;
+  int lo = INT_MAX, hi = -1;
+  for (uint32_t k = 0; k < c.indexCount; ++k) {
+    lo = std::min(lo, ix[k]);
+    hi = std::max(hi, ix[k]);
+  }
+  h = Mix(h, (static_cast<uint64_t>(c.indexCount) << 32) | static_cast<uint32_t>(hi - lo));
+  uint64_t tri = 0;
+  for (uint32_t k = 0; k < c.indexCount; ++k) tri = Mix(tri, static_cast<uint64_t>(ix[k] - lo));
+  h = Mix(h, tri);
+  return HashBytes(h, verts + lo, sizeof(Vertex) * static_cast<size_t>(hi - lo + 1));
+}
+
+// A kept picture pays off only over enough geometry: its copy is a full-target blit.
+constexpr uint64_t kMinCachedTriangles = 2000;
+
+}  // namespace
+
 void Renderer::Submit(const DrawList& list) {
   const std::vector<DrawCommand> cmds = list.SortedCommands();
-  const Vertex* verts = list.vertices().data();
-  const std::vector<int>& idx = list.indices();
-  auto flush = [&](SDL_Texture* tex) {
-    if (scratch_.empty()) return;
-    int lo = INT_MAX, hi = -1;
-    for (int v : scratch_) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+  const bool first = clearedNothingDrawn_;
+  clearedNothingDrawn_ = false;
+  cachedLast_ = 0;
+  size_t from = 0;
+  if (targetsReset_.exchange(false)) DropStaticCache();
+  if (first && staticCacheOn_) {
+    const Vertex* verts = list.vertices().data();
+    const int* idx = list.indices().data();
+    hashes_.resize(cmds.size());
+    for (size_t i = 0; i < cmds.size(); ++i) hashes_[i] = HashCommand(cmds[i], verts, idx);
+    auto samePrefix = [&](const std::vector<uint64_t>& other) {
+      size_t n = 0;
+      while (n < hashes_.size() && n < other.size() && hashes_[n] == other[n]) ++n;
+      return n;
+    };
+    const int w = width(), h = height();
+    const bool sizeKept = staticTexture_ && staticW_ == w && staticH_ == h;
+    size_t kept = sizeKept && samePrefix(staticHashes_) == staticHashes_.size() ? staticHashes_.size() : 0;
+    // Draws unchanged since the frame before are worth keeping when there are enough of them.
+    const size_t stable = samePrefix(lastHashes_);
+    uint64_t stableTriangles = 0;
+    for (size_t i = 0; i < stable; ++i) stableTriangles += cmds[i].indexCount / 3;
+    if (stable > kept && stableTriangles >= kMinCachedTriangles && (kept == 0 || stable >= kept + kept / 4 + 8)) {
+      if (!sizeKept) {
+        DropStaticCache();
+        staticTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        staticW_ = w;
+        staticH_ = h;
+      }
+      if (staticTexture_ && SDL_SetRenderTarget(renderer_, staticTexture_) == 0) {
+        // Copied 1:1 over the cleared target: no blending, no filtering.
+        SDL_SetTextureBlendMode(staticTexture_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(staticTexture_, SDL_ScaleModeNearest);
+        const Rgba8 c = ToRgba8(clearColor_);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(renderer_);
+        SubmitRange(list, cmds, 0, stable);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        staticHashes_.assign(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(stable));
+        kept = stable;
+      } else {
+        DropStaticCache();
+        kept = 0;
+      }
     }
-    for (int& v : scratch_) v -= lo;
-    if (SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(verts + lo), hi - lo + 1,
-                           scratch_.data(), static_cast<int>(scratch_.size())) != 0)
+    lastHashes_.swap(hashes_);
+    if (kept > 0) {
+      SDL_RenderCopy(renderer_, staticTexture_, nullptr, nullptr);
+      ++drawCalls_;
+      triangles_ += 2;
+      cachedLast_ = from = kept;
+    }
+  }
+  SubmitRange(list, cmds, from, cmds.size());
+  Font::TrimAtlases();
+}
+
+void Renderer::SubmitRange(const DrawList& list, const std::vector<DrawCommand>& cmds, size_t begin, size_t end) {
+  const Vertex* verts = list.vertices().data();
+  const int vertexCount = static_cast<int>(list.vertices().size());
+  const int* idx = list.indices().data();
+  // A run of indices [runFirst, runFirst + runCount) that goes out as one call.
+  uint32_t runFirst = 0, runCount = 0;
+  auto flush = [&](SDL_Texture* tex) {
+    if (runCount == 0) return;
+    if (SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(verts), vertexCount, idx + runFirst,
+                           static_cast<int>(runCount)) != 0)
       spdlog::warn("render: SDL_RenderGeometry failed: {}", SDL_GetError());
     ++drawCalls_;
-    scratch_.clear();
+    triangles_ += runCount / 3;
+    runCount = 0;
   };
-  for (size_t i = 0; i < cmds.size();) {
+  auto add = [&](SDL_Texture* tex, uint32_t first, uint32_t count) {
+    if (runCount > 0 && runFirst + runCount != first) flush(tex);
+    if (runCount == 0) runFirst = first;
+    runCount += count;
+  };
+  for (size_t i = begin; i < end;) {
     // Neighbours in draw order that share a texture go out together.
     const Image* image = cmds[i].texture;
     SDL_Texture* tex = image ? TextureFor(*image) : nullptr;
     const float texW = image ? static_cast<float>(image->width()) : 0, texH = image ? image->height() : 0;
     size_t j = i;
-    scratch_.clear();
-    for (; j < cmds.size() && cmds[j].texture == image; ++j) {
+    for (; j < end && cmds[j].texture == image; ++j) {
       if (image && !tex) continue;
-      const int* ix = idx.data() + cmds[j].firstIndex;
-      for (uint32_t k = 0; k + 2 < cmds[j].indexCount;) {
+      const uint32_t first = cmds[j].firstIndex, count = cmds[j].indexCount - cmds[j].indexCount % 3;
+      if (!(tex && fastQuadCopies_)) {
+        add(tex, first, count);
+        continue;
+      }
+      const int* ix = idx + first;
+      for (uint32_t k = 0; k + 2 < count;) {
         SDL_Rect src;
         SDL_FRect dst;
-        // Glyphs and images that stay upright go out as plain copies: the software
-        // rasteriser can leave a seam along the diagonal of a textured quad.
-        if (tex && k + 5 < cmds[j].indexCount && AsCopy(verts, ix + k, src, dst, texW, texH)) {
+        if (k + 5 < count && AsCopy(verts, ix + k, src, dst, texW, texH)) {
           flush(tex);
           const Vertex& c = verts[ix[k]];
           SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
           SDL_SetTextureAlphaMod(tex, c.a);
           SDL_RenderCopyF(renderer_, tex, &src, &dst);
           ++drawCalls_;
+          triangles_ += 2;
           k += 6;
           continue;
         }
-        scratch_.insert(scratch_.end(), ix + k, ix + k + 3);
+        add(tex, first + k, 3);
         k += 3;
       }
     }
     flush(tex);
-    if (tex) {
+    if (tex && fastQuadCopies_) {
       SDL_SetTextureColorMod(tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tex, 255);
     }
     i = j;
   }
-  Font::TrimAtlases();
 }
 
 void Renderer::Present() {
@@ -212,7 +352,17 @@ void Renderer::Present() {
   } else {
     SDL_RenderFlush(renderer_);
   }
+  EndFrame();
+}
+
+void Renderer::EndFrame() {
   ++frame_;
+  for (uint64_t id : Image::TakeReleasedIds()) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) continue;
+    SDL_DestroyTexture(it->second.texture);
+    textures_.erase(it);
+  }
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.lastUsedFrame > kTextureIdleFrames) {
       SDL_DestroyTexture(it->second.texture);

@@ -9,6 +9,7 @@
 //    output is the same on every machine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ struct SDL_Texture;
 namespace tb {
 
 class DrawList;
+struct DrawCommand;
 class Image;
 
 class Renderer {
@@ -49,11 +51,26 @@ class Renderer {
   void SetClearColor(Color c) { clearColor_ = c; }
   Color clearColor() const { return clearColor_; }
   void Clear();
-  /// Draws the list in sort order; the list is not changed.
+  /// Draws the list in sort order; the list is not changed. Draws that share a texture and
+  /// follow each other go out as one call, straight from the list's buffers.
+  ///
+  /// The first list after Clear keeps a picture of its longest leading run of draws that
+  /// came out the same as the frame before (backdrop, tower, walls: whatever did not move):
+  /// while that run stays the same it is copied from the picture instead of drawn again.
+  /// The picture is rasterised by the same backend at the same size, so the frame's pixels
+  /// are the same either way.
   void Submit(const DrawList& list);
+  /// Off: every draw is sent every frame (for comparisons).
+  void SetStaticCache(bool on);
+  bool staticCache() const { return staticCacheOn_; }
+  /// Draws of the last Submit that came from the kept picture.
+  size_t cachedCommandsLastSubmit() const { return cachedLast_; }
   /// Shows the frame on a window renderer made here (headless or wrapped: only flushes, the
   /// owner presents). Also ages the texture cache.
   void Present();
+  /// Ends the frame without presenting (for owners that present themselves): textures no
+  /// drawing used for a while are released.
+  void EndFrame();
   /// Writes the current frame as PNG (call before Present on the window path).
   bool Screenshot(const std::string& path);
   /// Current frame as RGBA bytes, top row first.
@@ -65,6 +82,8 @@ class Renderer {
   SDL_Texture* TextureFor(const Image& image);
   size_t cachedTextureCount() const { return textures_.size(); }
   uint64_t drawCalls() const { return drawCalls_; }
+  /// Triangles sent to the backend since start (a copy of the kept picture counts 2).
+  uint64_t triangles() const { return triangles_; }
 
  private:
   Renderer() = default;
@@ -80,9 +99,20 @@ class Renderer {
   bool ownsRenderer_ = true;
   Color clearColor_ = Color::Hex(0x8FD3FF);
   std::unordered_map<uint64_t, CachedTexture> textures_;
+  void SubmitRange(const DrawList& list, const std::vector<DrawCommand>& cmds, size_t begin, size_t end);
+  void DropStaticCache();
   uint64_t frame_ = 0;
   uint64_t drawCalls_ = 0;
-  std::vector<int> scratch_;
+  uint64_t triangles_ = 0;
+  bool fastQuadCopies_ = false;  // software backend: upright textured quads as copies
+  bool clearedNothingDrawn_ = false;
+  // The kept picture: hashes of the draws it holds, and last frame's hashes to compare with.
+  bool staticCacheOn_ = true;
+  SDL_Texture* staticTexture_ = nullptr;
+  int staticW_ = 0, staticH_ = 0;
+  std::vector<uint64_t> staticHashes_, lastHashes_, hashes_;
+  size_t cachedLast_ = 0;
+  std::atomic<bool> targetsReset_{false};
 };
 
 }  // namespace tb

@@ -100,9 +100,17 @@ void RenderWorld::Build(Scene& scene) {
 }
 
 void RenderWorld::Render(Scene& scene, Renderer& renderer) {
+  Prepare(scene, renderer);
+  Present(renderer);
+}
+
+void RenderWorld::Prepare(Scene& scene, const Renderer& renderer) {
   if (fitViewportToTarget) camera.SetViewport(renderer.width(), renderer.height());
   camera.SetTargetHeight(renderer.height());
   Build(scene);
+}
+
+void RenderWorld::Present(Renderer& renderer) {
   renderer.SetClearColor(camera.backgroundColor);
   renderer.Clear();
   renderer.Submit(list);

@@ -102,6 +102,9 @@ class RenderWorld : public SceneService {
   void Build(Scene& scene);
   /// Build, then clear the target with the camera's background and submit.
   void Render(Scene& scene, Renderer& renderer);
+  /// Render in two steps, so the drawing can be timed apart from the submit.
+  void Prepare(Scene& scene, const Renderer& renderer);
+  void Present(Renderer& renderer);
   size_t drawnLastFrame() const { return drawn_; }
 
  private:

@@ -65,4 +65,25 @@ const Animation* SkeletonData::FindAnimation(std::string_view n) const {
   return nullptr;
 }
 
+std::shared_ptr<SkeletonData> Recolored(const SkeletonData& base, const std::vector<NamedColor>& colors) {
+  auto out = std::make_shared<SkeletonData>(base);
+  bool changed = false;
+  for (const NamedColor& c : colors)
+    for (NamedColor& entry : out->palette)
+      if (entry.name == c.name) entry.color = c.color, changed = true;
+  if (!changed) return out;
+  auto take = [&](int16_t index, Color& field) {
+    if (index >= 0 && static_cast<size_t>(index) < out->palette.size()) field = out->palette[index].color;
+  };
+  for (SlotData& slot : out->slots) take(slot.colorPalette, slot.color);
+  for (Skin& skin : out->skins)
+    for (auto& attachments : skin.slots)
+      for (auto& [name, attachment] : attachments)
+        for (Primitive& p : attachment.primitives) {
+          take(p.fillPalette, p.fill);
+          take(p.outlinePalette, p.outline);
+        }
+  return out;
+}
+
 }  // namespace tb

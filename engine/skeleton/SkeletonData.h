@@ -4,7 +4,9 @@
 // so one copy serves any number of Skeleton instances.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,8 @@ struct Primitive {
   Color fill = Color::White();
   Color outline = Color::Black();
   float outlineWidth = 0;  // 0: no outline
+  // Palette entries the colours were named by (-1: written out), so a recolour needs no re-parse.
+  int16_t fillPalette = -1, outlinePalette = -1;
 };
 
 /// What a slot shows: a small list of primitives drawn in order.
@@ -49,6 +53,7 @@ struct SlotData {
   int bone = 0;
   std::string attachment;  // setup pose attachment name; empty shows nothing
   Color color = Color::White();
+  int16_t colorPalette = -1;  // palette entry the colour was named by
 };
 
 /// Attachments by (slot, attachment name).
@@ -110,8 +115,14 @@ struct Animation {
   std::vector<EventKey> events;  // sorted by time
 };
 
+struct NamedColor {
+  std::string name;
+  Color color;
+};
+
 struct SkeletonData {
   std::string name;
+  std::vector<NamedColor> palette;  // as authored, in file order
   std::vector<BoneData> bones;
   std::vector<SlotData> slots;  // draw order, back to front
   std::vector<Skin> skins;      // skins[0] is "default"
@@ -123,5 +134,10 @@ struct SkeletonData {
   const Animation* FindAnimation(std::string_view name) const;
   const Skin& defaultSkin() const { return skins.front(); }
 };
+
+/// A copy of base whose named palette colours are replaced (names base lacks are ignored):
+/// every slot and primitive that named one takes the new colour. Far cheaper than parsing the
+/// rig again with another palette, which gives the same result.
+std::shared_ptr<SkeletonData> Recolored(const SkeletonData& base, const std::vector<NamedColor>& colors);
 
 }  // namespace tb

@@ -1,13 +1,17 @@
 #include "engine/skeleton/SkeletonJson.h"
 
 #include <algorithm>
-#include <fstream>
-#include <mutex>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace tb {
 namespace {
@@ -114,11 +118,14 @@ class Parser {
     if (!j.is_object()) Fail(ptr, "expected an object");
     for (const auto& [name, value] : j.items()) {
       if (!value.is_string()) Fail(At(ptr, name), "expected a colour");
-      palette_[name] = ParseColor(value.get<std::string>(), At(ptr, name), false);
+      const Color c = ParseColor(value.get<std::string>(), At(ptr, name), false);
+      if (d_->palette.size() >= 32767) Fail(At(ptr, name), "too many colours");
+      palette_[name] = static_cast<int16_t>(d_->palette.size());
+      d_->palette.push_back({name, c});
     }
   }
 
-  Color ParseColor(const std::string& s, const std::string& ptr, bool allowPalette) {
+  Color ParseColor(const std::string& s, const std::string& ptr, bool allowPalette, int16_t* paletteIndex = nullptr) {
     if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
       uint32_t v = 0;
       for (size_t i = 1; i < s.size(); ++i) {
@@ -130,16 +137,20 @@ class Parser {
       return Color::Hex(v >> 8, (v & 0xFF) / 255.0f);
     }
     if (allowPalette) {
-      if (auto it = palette_.find(s); it != palette_.end()) return it->second;
+      if (auto it = palette_.find(s); it != palette_.end()) {
+        if (paletteIndex) *paletteIndex = it->second;
+        return d_->palette[it->second].color;
+      }
     }
     Fail(ptr, "bad colour \"" + s + "\" (expected #RRGGBB, #RRGGBBAA or a palette name)");
   }
 
-  Color ColorField(const json& obj, const std::string& ptr, std::string_view key, Color fallback) {
+  Color ColorField(const json& obj, const std::string& ptr, std::string_view key, Color fallback,
+                   int16_t* paletteIndex) {
     auto it = obj.find(key);
     if (it == obj.end()) return fallback;
     if (!it->is_string()) Fail(At(ptr, key), "expected a colour");
-    return ParseColor(it->get<std::string>(), At(ptr, key), true);
+    return ParseColor(it->get<std::string>(), At(ptr, key), true, paletteIndex);
   }
 
   void Bones(const json& j, const std::string& ptr) {
@@ -181,7 +192,7 @@ class Parser {
       slot.bone = d_->FindBone(bone);
       if (slot.bone < 0) Fail(At(p, "bone"), "unknown bone \"" + bone + "\"");
       slot.attachment = Text(s, p, "attachment");
-      slot.color = ColorField(s, p, "color", Color::White());
+      slot.color = ColorField(s, p, "color", Color::White(), &slot.colorPalette);
       d_->slots.push_back(std::move(slot));
     }
   }
@@ -223,8 +234,8 @@ class Parser {
     Primitive prim;
     const std::string type = RequiredName(j, p, "type");
     prim.center = PointField(j, p, "center", {});
-    prim.fill = ColorField(j, p, "fill", Color::White());
-    prim.outline = ColorField(j, p, "outline", Color::Black());
+    prim.fill = ColorField(j, p, "fill", Color::White(), &prim.fillPalette);
+    prim.outline = ColorField(j, p, "outline", Color::Black(), &prim.outlinePalette);
     prim.outlineWidth = Number(j, p, "outlineWidth", 0);
     if (prim.outlineWidth < 0) Fail(At(p, "outlineWidth"), "must not be negative");
     auto positive = [&](std::string_view key) {
@@ -373,7 +384,7 @@ class Parser {
   }
 
   SkeletonData* d_ = nullptr;
-  std::map<std::string, Color, std::less<>> palette_;
+  std::map<std::string, int16_t, std::less<>> palette_;  // name -> index in d_->palette
 };
 
 }  // namespace
@@ -391,10 +402,16 @@ std::shared_ptr<const SkeletonData> ParseSkeletonData(const json& j, std::string
 
 namespace {
 // Rigs are immutable once parsed; every battle (and every replay) asks for the same files.
+// A parse under way is shared: a caller asking for a file a preloading worker is reading
+// waits for that parse instead of starting its own.
+struct Loaded {
+  std::shared_ptr<const SkeletonData> data;
+  std::string error;
+};
 struct CachedRig {
   std::filesystem::file_time_type mtime;
   uintmax_t size = 0;
-  std::shared_ptr<const SkeletonData> data;
+  std::shared_future<Loaded> result;
 };
 std::mutex rigCacheMutex;
 std::map<std::string, CachedRig>& RigCache() {
@@ -407,17 +424,62 @@ std::shared_ptr<const SkeletonData> LoadSkeletonData(const std::string& path, st
   std::error_code ec;
   const auto mtime = std::filesystem::last_write_time(path, ec);
   const uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-  if (!ec) {
+  if (ec) return LoadSkeletonDataUncached(path, error);
+  // "a//rigs/./x.json" and "a/rigs/x.json" are one file.
+  const std::string key = std::filesystem::path(path).lexically_normal().string();
+  std::promise<Loaded> promise;
+  std::shared_future<Loaded> result;
+  {
     std::lock_guard<std::mutex> lock(rigCacheMutex);
-    auto it = RigCache().find(path);
-    if (it != RigCache().end() && it->second.mtime == mtime && it->second.size == size) return it->second.data;
+    auto it = RigCache().find(key);
+    if (it != RigCache().end() && it->second.mtime == mtime && it->second.size == size) {
+      result = it->second.result;
+    } else {
+      RigCache()[key] = {mtime, size, promise.get_future().share()};
+    }
   }
-  auto data = LoadSkeletonDataUncached(path, error);
-  if (data && !ec) {
-    std::lock_guard<std::mutex> lock(rigCacheMutex);
-    RigCache()[path] = {mtime, size, data};
+  if (!result.valid()) {
+    Loaded loaded;
+    loaded.data = LoadSkeletonDataUncached(path, &loaded.error);
+    if (!loaded.data) {
+      // Failures are not kept: the next ask reads the file again.
+      std::lock_guard<std::mutex> lock(rigCacheMutex);
+      RigCache().erase(key);
+    }
+    promise.set_value(loaded);
+    if (!loaded.data && error) *error = loaded.error;
+    return loaded.data;
   }
-  return data;
+  const Loaded& loaded = result.get();
+  if (!loaded.data && error) *error = loaded.error;
+  return loaded.data;
+}
+
+void PreloadSkeletonData(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < paths.size();) LoadSkeletonData(paths[i], nullptr);
+  };
+  const size_t threads = std::min<size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+void PreloadSkeletonFolder(const std::string& dir) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.path().extension() == ".json") paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  PreloadSkeletonData(paths);
+}
+
+void ClearSkeletonDataCache() {
+  std::lock_guard<std::mutex> lock(rigCacheMutex);
+  RigCache().clear();
 }
 
 std::shared_ptr<const SkeletonData> LoadSkeletonDataUncached(const std::string& path, std::string* error) {

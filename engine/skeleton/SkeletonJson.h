@@ -23,6 +23,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/skeleton/SkeletonData.h"
 
@@ -34,5 +35,12 @@ std::shared_ptr<const SkeletonData> ParseSkeletonData(const nlohmann::json& j, s
 std::shared_ptr<const SkeletonData> LoadSkeletonData(const std::string& path, std::string* error);
 /// The same, always reading the file (LoadSkeletonData reuses a parse while the file is unchanged).
 std::shared_ptr<const SkeletonData> LoadSkeletonDataUncached(const std::string& path, std::string* error);
+/// Parses the files into LoadSkeletonData's cache on up to one thread per core; returns when all
+/// are in. Run it on a worker at start-up: a later load of a file waits for the parse under way.
+void PreloadSkeletonData(const std::vector<std::string>& paths);
+/// Every .json file of the folder, the same way.
+void PreloadSkeletonFolder(const std::string& dir);
+/// Forgets every parse (benchmarks of a first load).
+void ClearSkeletonDataCache();
 
 }  // namespace tb

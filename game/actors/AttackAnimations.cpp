@@ -1,13 +1,13 @@
 #include "game/actors/AttackAnimations.h"
 
-
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "engine/audio/SoundCatalogue.h"
@@ -369,35 +369,42 @@ bool LoadAnimConfig(AnimConfig& cfg, const std::string& assetsDir, std::vector<s
 bool LoadBodySkins(SkinConfig& cfg, const std::string& assetsDir, const std::vector<Color>& colorsById,
                    std::vector<std::string>& errors) {
   const std::string file = JoinPath(assetsDir, "rigs/hero.json");
-  // Recolouring the hero rig is the slowest step of building a battle; every replay asks for
-  // the same skins, so they are made once while the file and the colours stay the same.
+  // Each body skin is the hero rig with its "skin" and "back" colours swapped: one shared parse
+  // of the file (usually preloaded at start-up), recoloured per colour; every replay asks for
+  // the same skins, so they are kept while the file and the colours stay the same.
   struct Cached {
     std::filesystem::file_time_type mtime;
     std::vector<std::shared_ptr<const SkeletonData>> skins;
   };
+  static std::mutex mutex;
   static std::map<std::string, Cached> cache;
   std::string key = file;
   for (const Color& c : colorsById) key += "|" + Hex(c);
   std::error_code ec;
   const auto mtime = std::filesystem::last_write_time(file, ec);
+  std::lock_guard<std::mutex> lock(mutex);
   if (auto it = cache.find(key); !ec && it != cache.end() && it->second.mtime == mtime) {
     cfg.skinAsset = it->second.skins;
     return true;
   }
-  auto j = ReadJsonFile(file, errors);
-  if (!j) return false;
-  nlohmann::json rig = *j;
-  const size_t before = errors.size();
+  std::string error;
+  auto hero = LoadSkeletonData(file, &error);
+  if (!hero) {
+    errors.push_back(error);
+    return false;
+  }
+  // Through the same #RRGGBB text as an authored palette, so the colours match a parse.
+  auto quantised = [](const Color& c) {
+    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return Color::Hex((byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b));
+  };
   cfg.skinAsset.clear();
   for (const Color& c : colorsById) {
-    std::string error;
-    cfg.skinAsset.push_back(MakeBodySkin(rig, c, &error));
-    if (!cfg.skinAsset.back())
-      errors.push_back(file + ": body skin " + std::to_string(cfg.skinAsset.size() - 1) + ": " + error);
+    const Color dark{c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, 1};
+    cfg.skinAsset.push_back(Recolored(*hero, {{"skin", quantised(c)}, {"back", quantised(dark)}}));
   }
-  const bool ok = errors.size() == before;
-  if (ok && !ec) cache[key] = {mtime, cfg.skinAsset};
-  return ok;
+  if (!ec) cache[key] = {mtime, cfg.skinAsset};
+  return true;
 }
 
 }  // namespace tb

@@ -18,6 +18,8 @@ class BattleHost {
   /// The screen holds the main-game HUD / the challenge HUD.
   virtual bool HasMainGameHud() const { return false; }
   virtual bool HasChallengeHud() const { return false; }
+  /// The screen starts play itself (after a tutorial or an offer): the level is only built.
+  virtual bool HoldsPlayStart() const { return false; }
   /// The HUD's win and lose buttons of a main-game level.
   virtual void ButtonWin() = 0;
   virtual void ButtonLose() = 0;

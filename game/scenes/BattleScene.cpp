@@ -1,6 +1,8 @@
 #include "game/scenes/BattleScene.h"
 #include "game/ui/Palette.h"
 
+#include "game/battle/BattleHost.h"
+
 #include "engine/physics/PhysicsLayers.h"
 
 #include <spdlog/spdlog.h>
@@ -149,7 +151,8 @@ void DressTemplates(ChallengeLevelManager& b) {
 Text* AddCaption(Node* canvas, const char* name, const std::string& s) {
   Node* n = CreateUiNode(name, canvas);
   RectTransform* rt = GetRect(n);
-  rt->anchoredPosition = {0, 640};
+  // Below the level screen's top bar (back, level badge, goal, restart, power, skip).
+  rt->anchoredPosition = {0, 440};
   rt->sizeDelta = {1000, 160};
   auto* t = n->AddComponent<Text>();
   // The screens' caption look.
@@ -286,7 +289,11 @@ void BattleDirector::Start() {
       if (index >= 0 && index < count) b->challengeLevels[static_cast<size_t>(index)] = *launch.levelFile;
       b->CreateLevelMainGame(*launch.levelFile);
     } else if (index >= 0 && index < count) {
-      b->CreateLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
+      const BattleHost* host = RegisteredBattleHost();
+      if (host && host->HoldsPlayStart())
+        b->InitLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
+      else
+        b->CreateLevelMainGame(b->challengeLevels[static_cast<size_t>(index)]);
     } else {
       spdlog::error("battle: main-game level {} is not defined ({} levels)", index + 1, count);
     }

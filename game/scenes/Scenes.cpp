@@ -10,6 +10,7 @@
 #include "game/scenes/ActorGalleryScene.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/SandboxScene.h"
+#include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiTheme.h"
 
@@ -29,7 +30,7 @@ SceneManager::Factory Screen(ui::Scene id) {
     services->AddComponent<SoundManager>()->dataManager = data;
     services->AddComponent<SoundConfig>();
     services->AddComponent<VibrationManager>()->dataManager = data;
-    BuildScreen(id);
+    AttachRewardSpawner(BuildScreen(id));
   };
 }
 
@@ -37,7 +38,7 @@ SceneManager::Factory Screen(ui::Scene id) {
 SceneManager::Factory BattleScreen(ui::Scene id, bool mainGame) {
   return [id, mainGame](Scene& scene) {
     BuildBattleScene(scene, mainGame);
-    BuildScreen(id);
+    AttachRewardSpawner(BuildScreen(id));
   };
 }
 

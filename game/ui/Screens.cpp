@@ -10,9 +10,15 @@
 #include "game/castle/CastleScreen.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/SoundManager.h"
+#include "game/shop/ShopScreens.h"
 #include "game/ui/CurrencyUI.h"
+#include "game/ui/FormChallenge.h"
+#include "game/ui/FormEndLevel.h"
 #include "game/ui/FormGame.h"
+#include "game/ui/FormHome.h"
+#include "game/ui/Offers.h"
 #include "game/ui/PopupSettings.h"
+#include "game/ui/PopupWinLose.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -70,42 +76,6 @@ void FormLoading::Start() {
   t.OnComplete([] { GoToScene(ui::Scene::Home); });
 }
 
-// ------------------------------------------------------------------ home
-
-void FormHome::Bind(UiBinder& b) {
-  b.OnClick("ButtonStart", this, [this] { ButtonStart(); });
-  if (b.Has("Top/LevelBadge/Text")) b.Bind(levelText, "Top/LevelBadge/Text");
-  if (!b.checking() && levelText && DataManager::Exists() && DataManager::instance->dataSaved)
-    levelText->text = "LEVEL " + std::to_string(DataManager::instance->dataSaved->level + 1);
-  struct Link {
-    const char* button;
-    std::optional<ui::Scene> scene;
-    std::optional<ui::PopupType> popup;
-  };
-  const Link links[] = {
-      {"ButtonSettings", std::nullopt, ui::PopupType::Settings},
-      {"ButtonShop", std::nullopt, ui::PopupType::Shop},
-      {"ButtonDailyReward", std::nullopt, ui::PopupType::DailyReward},
-      {"ButtonLuckySpin", std::nullopt, ui::PopupType::LuckySpin},
-      {"ButtonMyCastle", ui::Scene::BuildCastle, std::nullopt},
-      {"ButtonChallenge", ui::Scene::Challenge, std::nullopt},
-  };
-  for (const Link& l : links) {
-    if (!b.Has(std::string("Bottom/") + l.button)) continue;
-    b.OnClick(std::string("Bottom/") + l.button, this, [l] {
-      ButtonFeedback();
-      if (!UIManager::Exists()) return;
-      if (l.scene) UIManager::instance->ChangeScene(*l.scene);
-      if (l.popup) UIManager::instance->ShowPopup(*l.popup);
-    });
-  }
-}
-
-void FormHome::ButtonStart() {
-  ButtonFeedback();
-  GoToScene(ui::Scene::GameUI);
-}
-
 // ------------------------------------------------------------------ placeholders
 
 void FormPlaceholder::Bind(UiBinder& b) {
@@ -150,7 +120,7 @@ void RegisterUiScreens() {
   UiScreens::RegisterForm<FormLoading>(ui::Scene::Loading, "loading");
   UiScreens::RegisterForm<FormHome>(ui::Scene::Home, "home");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::BuildCastle, "build_castle");
-  UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevel, "end_level");
+  UiScreens::RegisterForm<FormEndLevel>(ui::Scene::EndLevel, "end_level");
   UiScreens::RegisterForm<FormPlaceholder>(ui::Scene::EndLevelChallenge, "end_level_challenge");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeapon, "popup_choose_weapon");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::DailyReward, "popup_daily_reward");
@@ -158,8 +128,11 @@ void RegisterUiScreens() {
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::LuckySpin, "popup_lucky_spin");
   UiScreens::RegisterPopup<PopupSettings>(ui::PopupType::Settings, "popup_settings");
   UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::Shop, "popup_shop");
-  UiScreens::RegisterPopup<PopupPlaceholder>(ui::PopupType::ChooseWeaponChallenge, "popup_choose_weapon_challenge");
+  RegisterOfferPopups();
+  RegisterWinLosePopups();
   RegisterBattleScreens();
+  RegisterShopScreens();
+  RegisterChallengeScreens();
   RegisterCastleScreens();  // the castle screen and the idle-reward popup replace their placeholders
 }
 

@@ -1,5 +1,4 @@
-// The screens and popups of the shell: the loading screen, the home screen
-// (until the home issue brings the real one) and plain placeholders with a
+// The screens and popups of the shell: the loading screen and plain placeholders with a
 // back or close button for every screen and popup that later work fills in,
 // so no flow dead-ends.
 #pragma once
@@ -27,15 +26,6 @@ class FormLoading : public FormBase {
     m.Remap(fillImage);
     m.Remap(percentText);
   }
-};
-
-/// The home screen until the real one lands: start, the castle, challenges and the popups.
-class FormHome : public FormBase {
-  TB_COMPONENT(FormHome)
- public:
-  Ref<Text> levelText;
-  void Bind(UiBinder& b) override;
-  void ButtonStart();
 };
 
 /// A screen still to be built: a title and buttons that lead on (back, home, next).

@@ -6,10 +6,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiTweens.h"
 #include "game/foundation/SoundManager.h"
 #include "game/services/AdsManager.h"
 #include "game/ui/CurrencyUI.h"
+#include "game/ui/FlyRewardSpawner.h"
 #include "game/ui/Palette.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiTheme.h"
@@ -41,6 +43,8 @@ void UIManager::RemapRefs(const CloneMap& m) {
 }
 
 void UIManager::ChangeScene(ui::Scene scene) {
+  // Icons still in the air are credited before the change stops their flights.
+  if (auto* spawner = dynamic_cast<FlyRewardSpawner*>(rewardSpawner.get())) spawner->CompleteFlights();
   tween::KillAll();
   CanvasGroup* fade = fadePanel.get();
   auto load = [scene] {

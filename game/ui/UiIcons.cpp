@@ -216,6 +216,35 @@ void Close(VectorSprite& s) {
       .Line({-0.28f, 0.28f}, {0.28f, -0.28f}, kWhite, 0.13f);
 }
 
+void CheckMark(VectorSprite& s) {
+  const std::vector<Vec2> p = {{-0.3f, 0.0f}, {-0.08f, -0.24f}, {0.32f, 0.26f}};
+  s.Circle({0, 0}, 0.48f, kInk).Circle({0, 0}, 0.42f, kGreen).Polyline(p, kInk, 0.2f).Polyline(p, kWhite, 0.1f);
+}
+
+// A rewarded-video badge: a screen with a play mark.
+void Video(VectorSprite& s) {
+  const std::vector<Vec2> tri = {{-0.1f, -0.16f}, {0.18f, 0}, {-0.1f, 0.16f}};
+  s.RoundedRect({-0.46f, -0.32f}, {0.46f, 0.32f}, 0.12f, kInk)
+      .RoundedRect({-0.39f, -0.25f}, {0.39f, 0.25f}, 0.08f, kRed)
+      .ConvexPolygon(tri, kWhite);
+}
+
+// The end screen's multiplier dial: upright (90 degrees) pays x5, then x3, then x2 to either side.
+void Meter(VectorSprite& s) {
+  constexpr Color kOrange = Color::Hex(0xFF9A2E), kRedBand = Color::Hex(0xFF4D5E);
+  s.Pie({0, 0}, 0.5f, -16, 196, kInk)
+      .Pie({0, 0}, 0.465f, -13, 24, kRedBand)
+      .Pie({0, 0}, 0.465f, 156, 193, kRedBand)
+      .Pie({0, 0}, 0.465f, 24, 67, kOrange)
+      .Pie({0, 0}, 0.465f, 113, 156, kOrange)
+      .Pie({0, 0}, 0.465f, 67, 113, kGreen);
+  for (float a : {24.0f, 67.0f, 113.0f, 156.0f}) {
+    const float r = a * 3.14159265f / 180;
+    s.Line({0.16f * std::cos(r), 0.16f * std::sin(r)}, {0.465f * std::cos(r), 0.465f * std::sin(r)}, kInk, 0.012f);
+  }
+  s.Pie({0, 0}, 0.17f, -16, 196, kInk).Pie({0, 0}, 0.14f, -20, 200, Color::Hex(0xFFF4DC));
+}
+
 struct Icon {
   const char* name;
   Draw draw;
@@ -224,7 +253,8 @@ const Icon kIcons[] = {{"coin", Coin},       {"diamond", Diamond},     {"heart",
                        {"lock", Lock},       {"castle", Castle},       {"play", Play},   {"back", Back},
                        {"restart", Restart}, {"skip", Skip},           {"power", Power}, {"star", StarIcon},
                        {"gift", Gift},       {"spin", Spin},           {"shop", Shop},   {"sound", Sound},
-                       {"music", Music},     {"vibration", Vibration}, {"close", Close}};
+                       {"music", Music},     {"vibration", Vibration}, {"close", Close}, {"check", CheckMark},
+                       {"video", Video},     {"meter", Meter}};
 
 }  // namespace
 

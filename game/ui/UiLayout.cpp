@@ -24,7 +24,7 @@ namespace {
 using nlohmann::json;
 
 const char* const kCommonFields[] = {"name", "type",   "style", "anchor",   "pivot", "pos",
-                                     "size", "active", "alpha", "children", "data"};
+                                     "size", "active", "alpha", "rotation", "children", "data"};
 
 bool IsVec(const json& v, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
@@ -427,6 +427,7 @@ void ParseNode(const json& j, const std::string& ptr, const UiTheme& theme, UiNo
   if (j.contains("alpha") && (!j["alpha"].is_number() || j["alpha"].get<float>() < 0 || j["alpha"].get<float>() > 1))
     fail("alpha", "expected a number from 0 to 1");
   if (j.contains("data") && !j["data"].is_object()) fail("data", "expected an object");
+  if (j.contains("rotation") && !j["rotation"].is_number()) fail("rotation", "expected degrees");
   if (info && j.contains("style")) {
     if (info->style == UiTypeInfo::StyleKind::None) {
       fail("style", "a " + out.type + " takes no style");
@@ -492,6 +493,7 @@ Node* BuildNode(const UiNodeSpec& s, Node* parent, const UiTheme& theme) {
   Node* n = CreateUiNode(s.name, parent);
   ApplyRect(GetRect(n), s.fields);
   if (s.fields.contains("alpha")) n->AddComponent<CanvasGroup>()->alpha = NumberOr(s.fields, "alpha", 1);
+  if (s.fields.contains("rotation")) n->SetLocalEulerAngles({0, 0, NumberOr(s.fields, "rotation", 0)});
   const UiTypeInfo* info = UiTypes::Find(s.type);
   Node* childParent = n;
   if (s.type == "scroll") {

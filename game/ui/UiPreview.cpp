@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/Node.h"
@@ -37,6 +38,21 @@ float OverlapArea(const Rect& a, const Rect& b) {
   const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
   const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
   return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The part of r a player can see through the clipping views above n (scroll strips, masks);
+// nullopt when they hide it all.
+std::optional<Rect> VisiblePart(const Node* n, const Node* root, Rect r) {
+  for (const Node* at = n->parent(); at && at != root->parent(); at = at->parent()) {
+    if (!at->GetComponent<ScrollView>() && !at->GetComponent<RectMask>()) continue;
+    const RectTransform* clip = at->GetComponent<RectTransform>();
+    if (!clip) continue;
+    const Rect c = clip->CanvasRect();
+    r = Rect{{std::max(r.min.x, c.min.x), std::max(r.min.y, c.min.y)},
+             {std::min(r.max.x, c.max.x), std::min(r.max.y, c.max.y)}};
+    if (r.max.x - r.min.x <= 0.5f || r.max.y - r.min.y <= 0.5f) return std::nullopt;
+  }
+  return r;
 }
 
 void Collect(Node* n, std::vector<Node*>& out) {
@@ -103,7 +119,9 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
   for (Node* n : nodes) {
     RectTransform* rt = n->GetComponent<RectTransform>();
     if (!rt) continue;
-    const Rect r = rt->CanvasRect();
+    const std::optional<Rect> seen = VisiblePart(n, root, rt->CanvasRect());
+    if (!seen) continue;  // clipped away: a scroll strip's cards beyond its edges
+    const Rect r = *seen;
     const std::string path = PathOf(n, root);
     if (n->GetComponent<Selectable>() && !n->GetComponent<ScrollView>()) {
       if (r.width() + 0.5f < kMinTouch || r.height() + 0.5f < kMinTouch)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -187,6 +189,43 @@ TEST(AttackContent, BodySkinsRecolourTheHero) {
     EXPECT_TRUE(d.FindAnimation("attack_sword_combo"));
   }
   EXPECT_EQ(cfg.GetSkinAsset(99), cfg.skinAsset[0]);
+}
+
+// The recoloured copies must be exactly what parsing the rig with the new palette gives.
+TEST(AttackContent, BodySkinsMatchAReparseWithThatPalette) {
+  const std::vector<Color> colors = {Color::Hex(0xFFFFFF), Color{0.123f, 0.5f, 0.987f, 1}, Color::Hex(0x000000),
+                                     Color{1.2f, -0.1f, 0.5f, 1}};
+  SkinConfig cfg;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(LoadBodySkins(cfg, kAssets, colors, errors)) << Joined(errors);
+  std::ifstream in(kAssets + "/rigs/hero.json");
+  nlohmann::json rig = nlohmann::json::parse(in);
+  auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  for (size_t i = 0; i < colors.size(); ++i) {
+    std::string error;
+    auto want = MakeBodySkin(rig, colors[i], &error);
+    ASSERT_TRUE(want) << error;
+    const SkeletonData& got = *cfg.skinAsset[i];
+    ASSERT_EQ(got.slots.size(), want->slots.size());
+    for (size_t s = 0; s < got.slots.size(); ++s) EXPECT_TRUE(same(got.slots[s].color, want->slots[s].color));
+    ASSERT_EQ(got.skins.size(), want->skins.size());
+    size_t primitives = 0, changed = 0;
+    for (size_t k = 0; k < got.skins.size(); ++k)
+      for (size_t s = 0; s < got.skins[k].slots.size(); ++s)
+        for (const auto& [name, att] : got.skins[k].slots[s]) {
+          const Attachment* w = want->skins[k].Find(static_cast<int>(s), name);
+          ASSERT_TRUE(w) << name;
+          ASSERT_EQ(att.primitives.size(), w->primitives.size());
+          for (size_t p = 0; p < att.primitives.size(); ++p) {
+            ++primitives;
+            changed += att.primitives[p].fillPalette >= 0;
+            EXPECT_TRUE(same(att.primitives[p].fill, w->primitives[p].fill)) << name << " " << p;
+            EXPECT_TRUE(same(att.primitives[p].outline, w->primitives[p].outline)) << name << " " << p;
+          }
+        }
+    EXPECT_GT(primitives, 0u);
+    EXPECT_GT(changed, 0u);
+  }
 }
 
 // ------------------------------------------------------------------ lookups

@@ -53,7 +53,8 @@ ChallengeLevelScriptable MakeLevel(int x, int y, int startRow = 0, int startColu
 const OccupantArt* Art() {
   static std::optional<OccupantArt> art = [] {
     std::vector<std::string> errors;
-    auto a = LoadOccupantArt(std::string(TB_SOURCE_DIR) + "/assets", errors);
+    const std::string assets = TB_SOURCE_DIR "/assets";
+    auto a = LoadOccupantArt(assets, errors);
     for (auto& e : errors) ADD_FAILURE() << e;
     return a;
   }();

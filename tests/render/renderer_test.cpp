@@ -160,6 +160,18 @@ TEST_F(SoftwareFrame, TextInksInsideItsMeasuredBounds) {
     for (int x = 0; x < 100; ++x)
       if (Near(renderer->ReadPixel(x, y), kRed, 0.05f)) ++red;
   EXPECT_GT(red, 20);
+
+  // After the atlases are released the same text is made again, pixel for pixel.
+  std::vector<uint8_t> again;
+  Font::ReleaseAtlases();
+  EXPECT_EQ(font->atlasPageCount(), 0u);
+  list.Clear();
+  list.SetView(camera.ViewMatrix());
+  list.AddText(*font, "1234", anchor, centred);
+  list.AddText(*font, "<color=#FF0000>9</color>", {-4.5f, -2}, style);
+  Render();
+  ASSERT_TRUE(renderer->ReadPixels(again));
+  EXPECT_TRUE(again == px);
 }
 
 TEST(Font, LayoutAlignsLinesAndWraps) {
@@ -221,6 +233,101 @@ TEST(Renderer, TextureCacheReuploadsOnlyChangedImages) {
   img.SetPixel(0, 0, kRed);
   img.MarkDirty();
   EXPECT_EQ(r->TextureFor(img), t) << "same texture, new pixels";
+  EXPECT_EQ(r->cachedTextureCount(), 1u);
+}
+
+// The kept picture of unchanged leading draws must give the very pixels of drawing them.
+TEST(Renderer, KeptPictureOfUnchangedDrawsGivesTheSamePixels) {
+  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
+  ASSERT_TRUE(kept && plain);
+  plain->SetStaticCache(false);
+  Camera2D camera;
+  camera.SetViewport(160, 120);
+  camera.orthographicSize = 3;
+  struct Step {
+    const char* what;
+    float backShift;  // moves the back layer
+    float frontX;     // the moving dot
+    bool expectKept;
+  };
+  const Step steps[] = {
+      {"first frame", 0, 0, false},        {"unchanged once", 0, 0, true},         {"front moved", 0, 0.5f, true},
+      {"back changed", 0.3f, 0.5f, false}, {"back holds again", 0.3f, 1.0f, true}, {"back back", 0, 1.0f, false},
+  };
+  DrawList list;
+  std::vector<uint8_t> a, b;
+  for (const Step& st : steps) {
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    list.SetSortKey({0, 0, 0});
+    for (int i = 0; i < 60; ++i)
+      list.AddCircleOutline({-3.5f + (i % 10) * 0.8f + st.backShift, -2.0f + (i / 10) * 0.8f}, 0.33f,
+                            Color::Hex(0x6B3F1D), 0.08f);
+    list.AddRoundedRect({-1, -1}, {1, 1}, 0.3f, Color{1, 1, 1, 0.5f});
+    list.SetSortKey({1, 0, 0});
+    list.AddCircle({st.frontX, 0}, 0.4f, kRed);
+    for (Renderer* r : {kept.get(), plain.get()}) {
+      r->Clear();
+      r->Submit(list);
+    }
+    EXPECT_EQ(kept->cachedCommandsLastSubmit() > 0, st.expectKept) << st.what;
+    ASSERT_TRUE(kept->ReadPixels(a) && plain->ReadPixels(b));
+    EXPECT_TRUE(a == b) << st.what;
+    kept->Present();
+    plain->Present();
+  }
+  // Only the first list after a clear may use the picture: a second one draws over the frame.
+  kept->Submit(list);
+  EXPECT_EQ(kept->cachedCommandsLastSubmit(), 0u);
+}
+
+TEST(Renderer, DrawsSharingATextureGoOutAsOneCall) {
+  auto r = Renderer::CreateHeadless(64, 64);
+  Image img(4, 4);
+  img.Fill(Color::White());
+  DrawList list;
+  list.SetView(Mat4::TRS({0, 64, 0}, {}, {1, -1, 1}));
+  struct Case {
+    const char* what;
+    int keys;  // draws under this many sort keys, alternating textured and plain when mixed
+    bool mixed;
+    uint64_t calls;
+  };
+  const Case cases[] = {
+      {"one plain draw", 1, false, 1}, {"three keys, no texture", 3, false, 1}, {"textured between plain", 3, true, 3}};
+  for (const Case& c : cases) {
+    list.Clear();
+    for (int k = 0; k < c.keys; ++k) {
+      list.SetSortKey({k, 0, 0});
+      const float x = 4.0f + 12 * k;
+      if (c.mixed && k % 2)
+        list.AddImage(&img, {x, 10}, {x + 8, 30}, Color::White(), {0, 0}, {1, 1});
+      else
+        list.AddCircle({x + 4, 20}, 4, kRed);
+    }
+    r->Clear();
+    const uint64_t before = r->drawCalls();
+    r->Submit(list);
+    EXPECT_EQ(r->drawCalls() - before, c.calls) << c.what;
+  }
+}
+
+TEST(Renderer, TexturesUnusedForAWhileAreReleased) {
+  auto r = Renderer::CreateHeadless(8, 8);
+  Image used(2, 2), idle(2, 2);
+  r->TextureFor(used);
+  r->TextureFor(idle);
+  for (int i = 0; i < 700; ++i) {
+    r->TextureFor(used);
+    r->EndFrame();
+  }
+  EXPECT_EQ(r->cachedTextureCount(), 1u);
+  // A destroyed image's texture goes at the end of the frame, not 600 frames later.
+  auto gone = std::make_unique<Image>(2, 2);
+  r->TextureFor(*gone);
+  gone.reset();
+  r->TextureFor(used);
+  r->EndFrame();
   EXPECT_EQ(r->cachedTextureCount(), 1u);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonJson.h"
@@ -243,6 +246,74 @@ TEST(Skeleton, SwappingRigDataKeepsSkinAndAnimation) {
   EXPECT_NEAR(s.trackTime(), 0.45f, 1e-5);
   s.SetData(data);
   EXPECT_EQ(s.boneCount(), data->bones.size());
+}
+
+// Palette colours are swapped on the parsed rig; written-out colours and other entries stay.
+TEST(SkeletonData, RecoloredSwapsOnlyTheNamedPaletteEntries) {
+  std::string error;
+  auto base = ParseSkeletonData(json::parse(R"({
+    "palette": { "skin": "#FF0000", "line": "#00FF00" },
+    "bones": [ { "name": "root" } ],
+    "slots": [ { "name": "a", "bone": "root", "attachment": "a", "color": "skin" },
+               { "name": "b", "bone": "root", "attachment": "b", "color": "#102030" } ],
+    "skins": { "default": { "a": { "a": [ { "type": "circle", "radius": 1, "fill": "skin", "outline": "line" } ] },
+                            "b": { "b": [ { "type": "circle", "radius": 1, "fill": "#FF0000", "outline": "skin" } ] } },
+               "other": { "a": { "a": [ { "type": "circle", "radius": 2, "fill": "line" } ] } } }
+  })"),
+                                &error);
+  ASSERT_TRUE(base) << error;
+  const Color blue = Color::Hex(0x0000FF), red = Color::Hex(0xFF0000), green = Color::Hex(0x00FF00);
+  auto out = Recolored(*base, {{"skin", blue}, {"missing", Color::White()}});
+  auto prim = [](const SkeletonData& d, const char* skin, const char* slot) {
+    return d.FindSkin(skin)->Find(d.FindSlot(slot), slot)->primitives[0];
+  };
+  struct Case {
+    const char* what;
+    Color got, want;
+  };
+  const Case cases[] = {
+      {"named slot colour", out->slots[0].color, blue},
+      {"written slot colour", out->slots[1].color, Color::Hex(0x102030)},
+      {"named fill", prim(*out, "default", "a").fill, blue},
+      {"other entry", prim(*out, "default", "a").outline, green},
+      {"written fill equal to the old colour", prim(*out, "default", "b").fill, red},
+      {"named outline", prim(*out, "default", "b").outline, blue},
+      {"second skin", prim(*out, "other", "a").fill, green},
+      {"base untouched", prim(*base, "default", "a").fill, red},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(c.got.r, c.want.r) << c.what;
+    EXPECT_FLOAT_EQ(c.got.g, c.want.g) << c.what;
+    EXPECT_FLOAT_EQ(c.got.b, c.want.b) << c.what;
+  }
+}
+
+// Threads asking for one file share a single parse; a file that fails is read again next time.
+TEST(SkeletonData, LoadsShareOneParseAndRetryFailures) {
+  const std::string dir = ::testing::TempDir() + "rig_cache_test";
+  std::filesystem::create_directories(dir);
+  const std::string good = dir + "/good.json", bad = dir + "/bad.json";
+  std::filesystem::copy_file(std::string(TB_SOURCE_DIR) + "/assets/rigs/stickman.json", good,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(bad) << "{ not json";
+  ClearSkeletonDataCache();
+  PreloadSkeletonData({good, bad});
+  std::vector<std::shared_ptr<const SkeletonData>> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&, i] { got[i] = LoadSkeletonData(dir + "/./good.json", nullptr); });
+  for (std::thread& t : threads) t.join();
+  for (const auto& g : got) {
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g.get(), got[0].get());
+  }
+  std::string error;
+  EXPECT_FALSE(LoadSkeletonData(bad, &error));
+  EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+  std::filesystem::copy_file(good, bad, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(LoadSkeletonData(bad, &error)) << error;
+  ClearSkeletonDataCache();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -330,19 +330,19 @@ TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromDat
 
   auto* coins = root->Find("CoinUI")->GetComponent<CurrencyUI>();
   ASSERT_NE(coins, nullptr);
-  EXPECT_EQ(coins->amountText->text, std::to_string(data->dataSaved->coin));  // the balance at start
+  EXPECT_EQ(coins->amountTMP->text, std::to_string(data->dataSaved->coin));  // the balance at start
   data->dataSaved->coin = 250;
   coins->ChangeAmount(0, false);
   Frame();
-  EXPECT_EQ(coins->amountText->text, "250");
+  EXPECT_EQ(coins->amountTMP->text, "250");
   data->dataSaved->coin = 400;
   coins->ChangeAmount(0.5f, true);
   Frame(20);
-  const int midway = std::stoi(coins->amountText->text);
+  const int midway = std::stoi(coins->amountTMP->text);
   EXPECT_GT(midway, 250);
   EXPECT_LT(midway, 400);
   Frame(20);
-  EXPECT_EQ(coins->amountText->text, "400");
+  EXPECT_EQ(coins->amountTMP->text, "400");
   EXPECT_NEAR(coins->node()->localScale().x, 1, 1e-3);  // the pulse settles back
 }
 
