@@ -177,8 +177,10 @@ int Play(const Options& o) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
     // These start a battle at once; --autoplay alone does too unless a script leads the run
-    // through the screens, and in every case plays each battle the run reaches.
-    launch.active = o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || o.script.empty();
+    // through the screens, and in every case plays each battle the run reaches. In the browser,
+    // ?autoplay=1 alone opens Home as any page does: the start tap is part of what it shows.
+    launch.active =
+        o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.script.empty() && !kBrowserPlatform);
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {

@@ -54,6 +54,13 @@ std::function<void(const SDL_Event&)>& PlatformEventHook();
 /// this never returns, so whatever the frames use must live on the heap, not on the caller's stack.
 int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish);
 
+/// The browser build: the page is a player's session, so it always opens on the game's screens.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kBrowserPlatform = true;
+#else
+inline constexpr bool kBrowserPlatform = false;
+#endif
+
 /// Called after the settings store committed to its file: the browser copies the data folder
 /// to persistent storage then; the desktop has nothing to do.
 void PlatformDataSaved();

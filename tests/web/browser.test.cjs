@@ -65,17 +65,28 @@ test('the canvas fills the page in portrait at the device pixel ratio; one finge
   }
 });
 
-// Where Home's start button is on a 9:16 page W x H CSS px: the layout is on a 1080 x 1920 canvas,
-// the button anchored to the bottom centre with `pos` its lower edge's offset.
-function startButton(width, height) {
-  const find = (n) => (n.name === 'ButtonStart' ? n : (n.children || []).map(find).find(Boolean));
-  const button = find(JSON.parse(fs.readFileSync(path.join(ROOT, 'assets', 'ui', 'home.json'), 'utf8')));
-  assert.ok(button && button.anchor === 'bottom', 'Home has a bottom-anchored start button');
+// Where a bottom-anchored button of a layout is on a 9:16 page W x H CSS px: layouts are on a
+// 1080 x 1920 canvas; `names` are the bottom-anchored nodes down to the button, under `within` (a
+// full-screen node), each `pos` the offset of its lower edge (and centre) from its parent's bottom centre.
+function bottomButton(layout, within, names, width, height) {
+  const find = (n, name) => (n.name === name ? n : (n.children || []).map((c) => find(c, name)).find(Boolean));
+  const root = JSON.parse(fs.readFileSync(path.join(ROOT, 'assets', 'ui', layout), 'utf8'));
+  let node = within ? find(root, within) : root;
+  assert.ok(node, `${layout} has ${within}`);
+  let x = 0;
+  let y = 0;
+  for (const name of names) {
+    node = find(node, name);
+    assert.ok(node && node.anchor === 'bottom', `${layout} has a bottom-anchored ${name}`);
+    x += node.pos[0];
+    y += node.pos[1];
+  }
   const scale = height / 1920;
-  return { x: width / 2 + button.pos[0] * scale, y: height - (button.pos[1] + button.size[1] / 2) * scale };
+  return { x: width / 2 + x * scale, y: height - (y + node.size[1] / 2) * scale };
 }
 
-// Opens Home on `page` and taps its start button; resolves with the level the battle starts.
+// Opens Home on `page` and taps its start button (and, on a level that opens with the tap tutorial,
+// its close button, as a player does); resolves with the level the battle starts.
 async function startFromHome(page, w) {
   const scenes = w.events.map((e, i) => (e.event === 'scene' ? i : -1)).filter((i) => i >= 0);
   const from = scenes.length ? scenes[scenes.length - 1] : 0;  // Home may be up already
@@ -83,8 +94,16 @@ async function startFromHome(page, w) {
   const home = w.lastIndex;
   await page.waitForTimeout(500);  // the screen's entrance
   const viewport = page.viewportSize();
-  const at = startButton(viewport.width, viewport.height);
+  const at = bottomButton('home.json', null, ['ButtonStart'], viewport.width, viewport.height);
   await page.mouse.click(at.x, at.y);
+  const opening = await w.waitFor((e) => e.event === 'opening', { from: home });
+  if (opening.element === 'touch_tutorial') {
+    await page.waitForTimeout(1000);
+    await page.screenshot({ path: path.join(SHOTS, 'tutorial.png') });
+    const close = bottomButton('game.json', 'TouchTutorial', ['Card', 'ButtonCloseTouchTutor'], viewport.width,
+                               viewport.height);
+    await page.mouse.click(close.x, close.y);
+  }
   const start = await w.waitFor((e) => e.event === 'analytics' && e.name === 'level_start', { from: home });
   return Number(start.params.level);
 }
