@@ -31,13 +31,13 @@ class RollingLog {
 };
 
 struct BuiltInAnalyticsOptions {
-  std::string dataDir;          ///< "" writes no files
-  std::string remoteConfigUrl;  ///< "" = every fetch fails
-  std::string collectorUrl;     ///< "" = nothing is posted
+  std::string dataDir{};          ///< "" writes no files
+  std::string remoteConfigUrl{};  ///< "" = every fetch fails
+  std::string collectorUrl{};     ///< "" = nothing is posted
   bool offline = false;
   int batchSize = 20;
   float flushSeconds = 30;
-  std::string session;
+  std::string session{};
 };
 
 class BuiltInAnalytics : public AnalyticsBackend {

@@ -16,7 +16,11 @@ struct RunResult {
 
 /// `towerbreaker ARGS` through the shell; standard error joins the output unless ARGS redirects it.
 inline RunResult RunGame(const std::string& args, bool withStderr = true) {
-  const std::string cmd = std::string(TB_TOWERBREAKER_EXE) + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
+  // Built by appends: GCC 12 misreads a chain of string temporaries as an out-of-bounds copy.
+  std::string cmd = TB_TOWERBREAKER_EXE;
+  cmd += ' ';
+  cmd += args;
+  cmd += withStderr ? " 2>&1" : " 2>/dev/null";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

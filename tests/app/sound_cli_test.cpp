@@ -91,7 +91,9 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
     const std::string data = " --data-dir " + (dir / "data").string();
-    if (*c.setup) ASSERT_EQ(tb::test::RunGame(std::string("prefs set ") + c.setup + data).status, 0);
+    if (*c.setup) {
+      ASSERT_EQ(tb::test::RunGame(std::string("prefs set ") + c.setup + data).status, 0);
+    }
     const RunResult r =
         tb::test::RunGame("--headless --seed 3 --level 1 --autoplay" + data + " --trace " +
                           (dir / "trace.jsonl").string() + " --audio-out " + (dir / "mix.wav").string());
@@ -103,7 +105,9 @@ TEST_F(SoundCli, AnAutoplayedLevelIsHeardAndEveryMoveIsTraced) {
     for (const auto& e : trace) {
       if (e["event"] == "sound") {
         EXPECT_FALSE(e["clip"].get<std::string>().empty());
-        if (!c.effectsOn) EXPECT_EQ(e["clip"], "theme") << c.name;  // the music starts, muted or not
+        if (!c.effectsOn) {  // the music starts, muted or not
+          EXPECT_EQ(e["clip"], "theme") << c.name;
+        }
         soundFrames.push_back(e["frame"].get<long>());
       }
       if (e["event"] == "music") {

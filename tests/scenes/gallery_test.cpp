@@ -102,7 +102,9 @@ TEST_F(GalleryTest, RunsCleanAndHoldsEveryActorKindBuiltFromTheBattleTemplates) 
     EXPECT_EQ(std::string(actor->TypeName()), t.kind);
     for (const SkeletonAnimation* rig : t.actor->GetComponentsInChildren<SkeletonAnimation>()) {
       EXPECT_TRUE(rig->skeleton()) << "rig without skeleton data";
-      if (rig->skeleton()) EXPECT_FALSE(rig->skeleton()->currentAnimation().empty());
+      if (rig->skeleton()) {
+        EXPECT_FALSE(rig->skeleton()->currentAnimation().empty());
+      }
     }
     if (auto* hero = dynamic_cast<const ChallengePlayer*>(actor)) {
       heroWeapons.insert(hero->currentWeapon.weaponID);

@@ -342,7 +342,9 @@ TEST_F(ServicesTest, AppOpenShowsOnlyWhenLoadedInTimeAndPastTheFirstLevel) {
       Frames(1);
     }
     EXPECT_EQ(appOpenNet->shows.size() > before, c.shown);
-    if (c.level > 0 && !c.shown) EXPECT_TRUE(appOpen->IsAdAvailable()) << "held for the next request";
+    if (c.level > 0 && !c.shown) {
+      EXPECT_TRUE(appOpen->IsAdAvailable()) << "held for the next request";
+    }
     TearDown();
   }
 }

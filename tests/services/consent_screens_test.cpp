@@ -185,7 +185,9 @@ TEST_F(PrivacyPopup, LookupPicksTheNotice) {
     EXPECT_EQ(popup->isCalifornia, c.california);
     EXPECT_EQ(SettingsStore::Current().GetInt("IsCalifornia", -1), c.california ? 1 : 0);
     EXPECT_EQ(popup->isComplete, c.storedAnswer);
-    if (c.storedAnswer) EXPECT_TRUE(popup->isAgree);
+    if (c.storedAnswer) {
+      EXPECT_TRUE(popup->isAgree);
+    }
     TearDown();
   }
 }

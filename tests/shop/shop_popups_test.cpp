@@ -230,8 +230,12 @@ TEST_F(ShopPopups, LuckySpinFreeSpinCountdownPayoutAndSkinPanel) {
   const float slot = static_cast<float>(spin->lastPrize) * 360.0f / static_cast<float>(spin->pieces.size());
   EXPECT_NEAR(std::fmod(z + slot, 360.0f), 0, 0.5f);
   const SpinPiece prize = spin->pieces[static_cast<size_t>(spin->lastPrize)]->piece;
-  if (prize.type == SpinRewardType::Coin) EXPECT_EQ(d().coin - coins, prize.amount);
-  if (prize.type == SpinRewardType::Diamond) EXPECT_EQ(d().diamond - diamonds, prize.amount);
+  if (prize.type == SpinRewardType::Coin) {
+    EXPECT_EQ(d().coin - coins, prize.amount);
+  }
+  if (prize.type == SpinRewardType::Diamond) {
+    EXPECT_EQ(d().diamond - diamonds, prize.amount);
+  }
   if (prize.type == SpinRewardType::StickColor) {
     EXPECT_TRUE(Shown(root, "RewardSkin"));
     Seconds(1.2f);

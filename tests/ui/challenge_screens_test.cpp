@@ -355,7 +355,9 @@ TEST_F(ChallengeScreens, EndScreenExitsByLevel) {
     Seconds(1.0f);
     EXPECT_EQ(SceneManager::active()->name(), k.scene);
     EXPECT_EQ(d.coin, coins + k.coinDelta);
-    if (k.button == 4) EXPECT_EQ(d.lastScene, SceneId::Challenge);
+    if (k.button == 4) {
+      EXPECT_EQ(d.lastScene, SceneId::Challenge);
+    }
   }
 }
 
