@@ -656,21 +656,28 @@ void IdleReward::ButtonCollectIdleReward() {
   CloseSoon(0);
 }
 
-void IdleReward::ButtonCollectIdleRewardX2() {
+void IdleReward::ClaimWithAd(std::function<void()> pay) {
   if (isClick) return;
   CastleManager& m = manager_;
   m.Feedback("sound:click");
   m.Feedback("vibrate");
   m.data().rewardAdsButtonName = "castle_idle_claim";
   if (!m.host.rewardedAd) return;
+  std::weak_ptr<bool> alive = alive_;
   m.host.rewardedAd(
       "castle",
-      [this] {
-        if (isClick) return;
-        Pay(reward * 3, false);
-        CloseSoon(0);
+      [this, alive, pay = std::move(pay)] {
+        if (alive.expired() || isClick) return;
+        pay();
       },
       nullptr);
+}
+
+void IdleReward::ButtonCollectIdleRewardX2() {
+  ClaimWithAd([this] {
+    Pay(reward * 3, false);
+    CloseSoon(0);
+  });
 }
 
 void IdleReward::ButtonCollectIdleRewardExtra() {
@@ -682,22 +689,12 @@ void IdleReward::ButtonCollectIdleRewardExtra() {
 }
 
 void IdleReward::ButtonCollectIdleRewardX2Extra() {
-  if (isClick) return;
-  CastleManager& m = manager_;
-  m.Feedback("sound:click");
-  m.Feedback("vibrate");
-  m.data().rewardAdsButtonName = "castle_idle_claim";
-  if (!m.host.rewardedAd) return;
-  m.host.rewardedAd(
-      "castle",
-      [this] {
-        if (isClick) return;
-        extraAdsReward = true;
-        Pay(reward * 6, true);
-        CountUp(reward * 6, 1.0);
-        CloseSoon(1.0 + 0.3);
-      },
-      nullptr);
+  ClaimWithAd([this] {
+    extraAdsReward = true;
+    Pay(reward * 6, true);
+    CountUp(reward * 6, 1.0);
+    CloseSoon(1.0 + 0.3);
+  });
 }
 
 // ---------------------------------------------------------------- manager

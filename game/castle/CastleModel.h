@@ -291,7 +291,10 @@ class IdleReward {
   void Pay(int amount, bool fixed);
   void CloseSoon(double delay);
   void CountUp(int to, double seconds);
+  /// The two advertisement claims: feedback, the rewarded advertisement, then `pay` if still here.
+  void ClaimWithAd(std::function<void()> pay);
   CastleManager& manager_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // an answer may outlive the popup
   int countFrom_ = 0, countTo_ = 0;
   double countStart_ = 0, countSeconds_ = 0;
 };
