@@ -18,7 +18,8 @@ namespace tb {
 
 namespace {
 
-constexpr int kAdLayerOrder = 500;  // above the screens, the popups and the block layer
+constexpr int kAdLayerOrder = 500;         // above the screens, the popups and the block layer
+constexpr float kDrawnBannerHeight = 180;  // the banner drawn here without the UI layouts
 
 // The game's palette: bright flat colours with clean dark outlines.
 const Color kAdInk = Color::Hex(0x1F2A44);
@@ -157,6 +158,16 @@ void AdScreens::Close(int id) {
   if (it->root) Destroy(it->root.get());
   Trace::Event("ad_screen", {{"format", AdFormatName(it->request.format)}, {"state", "removed"}});
   screens_.erase(it);
+}
+
+float AdScreens::StripHeight() {
+  // The strip's own layout decides, as it is the one drawn.
+  if (const UiLayoutDoc* doc = UiLayouts::Get(LayoutName(AdFormat::Banner))) {
+    const auto& f = doc->root.fields;
+    if (f.contains("size") && f["size"].is_array() && f["size"].size() == 2 && f["size"][1].is_number())
+      return f["size"][1].get<float>();
+  }
+  return kDrawnBannerHeight;
 }
 
 void AdScreens::Finish(int id) {
@@ -301,7 +312,7 @@ void AdScreens::Build(Screen& s) {
   const AdFormat f = s.request.format;
   Node* root = nullptr;
   if (f == AdFormat::Banner) {
-    root = AdBox(strips_.get(), "Banner", {0, 0}, {1, 0}, {0, 90}, {0, 180});
+    root = AdBox(strips_.get(), "Banner", {0, 0}, {1, 0}, {0, kDrawnBannerHeight / 2}, {0, kDrawnBannerHeight});
     AdFill(root, kAdWhite, 0, kAdInk, 5);
     AdBadge(root, {0, 0.5f}, {85, 0}, 0.9f);
     Node* icon = AdBox(root, "Icon", {0, 0.5f}, {0, 0.5f}, {230, 0}, {130, 130});

@@ -40,6 +40,9 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
 
   int Open(const AdScreenRequest& request, AdScreenEvents events) override;
   void Close(int id) override;
+  float BannerHeight() const override { return StripHeight(); }
+  /// The banner's height from its layout (or the one drawn without layouts).
+  static float StripHeight();
   bool OpenConsentForm(std::function<void(bool agreed)> answered) override;
 
   /// The player taps the close button of the topmost full-screen advertisement; false when it shows none yet.

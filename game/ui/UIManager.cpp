@@ -38,6 +38,19 @@ void UIManager::Start() {
   }
 }
 
+float UIManager::BannerRoomFor(ui::Scene scene) {
+  if (scene == ui::Scene::EndLevel || scene == ui::Scene::EndLevelChallenge) return 0;
+  return bannerRoomOverride >= 0 ? bannerRoomOverride : AdsManager::BannerRoom();
+}
+
+void UIManager::ApplyBannerRoom() {
+  const float room = BannerRoomFor(scene_);
+  for (Canvas* c : {canvasForm.get(), canvasPopup.get(), canvasBlock.get()})
+    if (c) c->bottomInset = room;
+}
+
+void UIManager::Update() { ApplyBannerRoom(); }
+
 void UIManager::RemapRefs(const CloneMap& m) {
   for (auto* r : {&objBlockInput, &popupNoInternet}) m.Remap(*r);
 }
@@ -193,12 +206,14 @@ UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   Node* root = CreateNode("UI");
   UiLayers layers = CreateUiLayers(root);
   auto* m = root->AddComponent<UIManager>();
+  m->scene_ = scene;
   m->canvasForm = Ref<Canvas>(layers.screens);
   m->canvasPopup = Ref<Canvas>(layers.popups);
   m->canvasBlock = Ref<Canvas>(layers.block);
   m->cgForm = Ref<CanvasGroup>(layers.screensGroup);
   m->cgPopup = Ref<CanvasGroup>(layers.popupsGroup);
   m->cgBlock = Ref<CanvasGroup>(layers.blockGroup);
+  m->ApplyBannerRoom();  // the first layout pass already keeps the room
   const UiTheme& theme = UiTheme::Current();
 
   // The blocker swallows every touch while it is up.

@@ -39,7 +39,15 @@ class UIManager : public SingletonBehaviour<UIManager> {
   std::vector<Ref<PopupBase>> listPopupCache = std::vector<Ref<PopupBase>>(ui::kPopupTypeCount);
   Ref<Node> popupNoInternet;
 
+  /// Tools that show screens without the advertising services (ui check) lay them out as with a
+  /// banner of this height; below 0 the advertising facade decides.
+  static inline float bannerRoomOverride = -1;
+  /// Room the screen keeps clear at its bottom edge: the banner's, except on the screens that show the
+  /// medium rectangle instead.
+  static float BannerRoomFor(ui::Scene scene);
+
   void Start() override;
+  void Update() override;
   void RemapRefs(const CloneMap& m) override;
 
   void ChangeScene(ui::Scene scene);
@@ -55,6 +63,7 @@ class UIManager : public SingletonBehaviour<UIManager> {
   void RemoveCurrentLevelPanel();
 
   bool isHideUI() const { return isHideUI_; }
+  ui::Scene scene() const { return scene_; }
   /// Builds the popup's template (once) and returns it, or null when it has no layout.
   PopupBase* PopupTemplate(ui::PopupType type);
 
@@ -62,7 +71,11 @@ class UIManager : public SingletonBehaviour<UIManager> {
   PopupBase* ShowFrom(Ref<PopupBase>& cacheSlot, Ref<PopupBase>& templSlot, const UiScreens::Entry* entry,
                       const std::string& traceName, bool isInBlock);
   Routine CountDown();
+  friend UIManager* BuildScreen(ui::Scene scene, bool withForm);
+  void ApplyBannerRoom();
+
   bool isHideUI_ = false;
+  ui::Scene scene_ = ui::Scene::Loading;
   Ref<Node> templates_;
   std::vector<std::pair<std::string, Ref<PopupBase>>> namedCache_, namedTemplates_;
 };

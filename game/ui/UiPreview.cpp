@@ -164,6 +164,29 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
   return problems;
 }
 
+std::vector<std::string> CheckClearOfBanner(Node* root, float height, const std::string& label) {
+  std::vector<std::string> problems;
+  UiDrawRecorder rec;
+  DrawUi(rec);  // lays the trees out
+  RectTransform* rootRect = root ? root->GetComponent<RectTransform>() : nullptr;
+  Canvas* canvas = rootRect ? rootRect->canvas() : nullptr;
+  if (!canvas) return {label + ": not under a canvas"};
+  const Vec2 size = canvas->size();
+  const Rect strip{{-size.x / 2, -size.y / 2}, {size.x / 2, -size.y / 2 + height}};
+  std::vector<Node*> nodes;
+  Collect(root, nodes);
+  for (Node* n : nodes) {
+    const RectTransform* rt = n->GetComponent<RectTransform>();
+    if (!rt || !n->GetComponent<Selectable>()) continue;
+    const std::optional<Rect> seen = VisiblePart(n, root, rt->CanvasRect());
+    if (seen && OverlapArea(*seen, strip) > 1)
+      problems.push_back(label + ": " + PathOf(n, root) + " reaches " +
+                         std::to_string(static_cast<int>(std::lround(strip.max.y - seen->min.y))) +
+                         " units into the banner strip at the bottom");
+  }
+  return problems;
+}
+
 std::string UiTreeText(Node* root) {
   std::ostringstream out;
   std::vector<Node*> nodes;

@@ -21,6 +21,9 @@ Node* BuildUiPreview(const std::string& name, std::string& error);
 /// graphics reaching outside the canvas, buttons overlapping buttons, labels overlapping labels.
 std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label);
 
+/// Controls a player could tap under a banner strip `height` units tall along the canvas's bottom edge.
+std::vector<std::string> CheckClearOfBanner(Node* root, float height, const std::string& label);
+
 /// Slash-separated paths of every node under root (root first), one per line, with the node's kind.
 std::string UiTreeText(Node* root);
 
