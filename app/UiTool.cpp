@@ -79,11 +79,20 @@ int CheckOne(const std::string& name, const Shape& s) {
     std::vector<std::string> found;
     if (!withBanner) {
       found = CheckUiGeometry(root, at);
-    } else if (AdsManager::bannerAsked && UIManager::Exists() &&
-               UIManager::BannerRoomFor(UIManager::instance->scene()) > 0) {
-      // The screen or popup keeps the banner up: the moved layout must hold too, clear of the strip.
-      found = CheckUiGeometry(root, at + " with the banner");
-      for (std::string& p : CheckClearOfBanner(root, banner, at)) found.push_back(std::move(p));
+    } else {
+      if (AdsManager::bannerAsked && UIManager::Exists() &&
+          UIManager::BannerRoomFor(UIManager::instance->scene()) > 0) {
+        // The screen or popup keeps the banner up: the moved layout must hold too, clear of the strip.
+        found = CheckUiGeometry(root, at + " with the banner");
+        for (std::string& p : CheckClearOf(root, BottomStrip(root, banner), "banner", at))
+          found.push_back(std::move(p));
+      }
+      // Screens that show the medium rectangle instead keep a slot for it.
+      LayOutUi();
+      if (const Node* slot = AdScreens::MrecSlot(); slot && slot->activeInHierarchy()) {
+        const Rect mrec = AdScreens::MrecRectIn(slot->GetComponent<RectTransform>()->CanvasRect());
+        for (std::string& p : CheckClearOf(root, mrec, "medium rectangle", at)) found.push_back(std::move(p));
+      }
     }
     for (const std::string& p : found) std::cout << "FAIL " << p << "\n";
     problems += static_cast<int>(found.size());

@@ -1,11 +1,8 @@
 #include "game/battle/OrthoCamera.h"
 
-#include <algorithm>
-
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Renderer2D.h"
-#include "engine/ui/CanvasMath.h"
 #include "game/ui/UIManager.h"
 
 namespace tb {
@@ -19,25 +16,7 @@ void FitToScreen(Camera2D& c) {
   c.SetTargetHeight(Screen::height());
 }
 
-// What the camera frames (position, size) is drawn in the part of the screen above the strip the
-// screen keeps for the banner: the drawn view is a little taller, with the same top edge, and the
-// world goes on under the strip.
-void FrameAboveStrip(Camera2D& c, Vec2 position, float size) {
-  const float cover = OrthoCamera::BottomCover();
-  const float drawn = size / (1 - cover);
-  c.position = {position.x, position.y + size - drawn};
-  c.orthographicSize = drawn;
-}
-
 }  // namespace
-
-float OrthoCamera::BottomCover() {
-  if (!UIManager::Exists() || !UIManager::instance->canvasForm) return 0;
-  const float room = UIManager::instance->canvasForm->bottomInset;
-  if (room <= 0) return 0;
-  const float h = CanvasSizeExpand(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())).y;
-  return std::clamp(room / h, 0.0f, 0.5f);
-}
 
 OrthoCamera* OrthoCamera::Main() {
   Scene* scene = SceneManager::active();
@@ -58,7 +37,7 @@ Camera2D OrthoCamera::View() const {
     }
   }
   if (fit) FitToScreen(c);
-  FrameAboveStrip(c, node() ? node()->position().xy() : c.position, orthographicSize);
+  FrameAboveBottomInset(c, node() ? node()->position().xy() : c.position, orthographicSize);
   return c;
 }
 
@@ -66,7 +45,7 @@ void OrthoCamera::SyncRenderCamera() {
   Scene* s = node() ? node()->scene() : nullptr;
   if (!s) return;
   RenderWorld& rw = s->Service<RenderWorld>();
-  FrameAboveStrip(rw.camera, node()->position().xy(), orthographicSize);
+  FrameAboveBottomInset(rw.camera, node()->position().xy(), orthographicSize);
   if (rw.fitViewportToTarget) FitToScreen(rw.camera);
 }
 

@@ -25,8 +25,6 @@ class OrthoCamera : public Component {
 
   /// The camera on the active scene's "Main Camera" node, or null.
   static OrthoCamera* Main();
-  /// Share of the screen's height kept clear at the bottom by the screen's UI (0 without a banner).
-  static float BottomCover();
   /// Makes a "Main Camera" node with a camera in the active scene.
   static OrthoCamera* CreateMain();
 

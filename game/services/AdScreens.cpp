@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdsManager.h"
+#include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiScreen.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kAdLayerOrder = 500;         // above the screens, the popups and the block layer
 constexpr float kDrawnBannerHeight = 180;  // the banner drawn here without the UI layouts
+constexpr Vec2 kMrecSize{900, 750};        // the medium rectangle's own size, layout or drawn
 
 // The game's palette: bright flat colours with clean dark outlines.
 const Color kAdInk = Color::Hex(0x1F2A44);
@@ -74,6 +76,15 @@ Node* RoundButton(Node* parent, const char* name, const std::string& text, Color
   b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
   AdLabel(b, "Label", text, fontSize, kAdWhite, {0, 0}, size)->outlineWidth = 4;
   return b;
+}
+
+void KeepPlacement(AdScreens::Screen& s) {
+  const RectTransform* rt = s.root ? s.root->GetComponent<RectTransform>() : nullptr;
+  if (!rt) return;
+  s.anchorMin = rt->anchorMin;
+  s.anchorMax = rt->anchorMax;
+  s.pivot = rt->pivot;
+  s.pos = rt->anchoredPosition;
 }
 
 const char* Headline(AdFormat f) {
@@ -246,6 +257,7 @@ void AdScreens::Update() {
       if (s.events.rewarded) s.events.rewarded();
     }
     Refresh(s);
+    PlaceMrec(s);
     if (autoWatch) {
       const float end = s.request.format == AdFormat::Rewarded ? s.request.duration : s.request.closeAfter;
       const bool fullScreen = s.request.format != AdFormat::Banner && s.request.format != AdFormat::Mrec;
@@ -302,6 +314,7 @@ bool AdScreens::BuildFromLayout(Screen& s) {
   }
   for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
   s.root = Ref<Node>(root);
+  KeepPlacement(s);
   Refresh(s);
   return true;
 }
@@ -327,7 +340,7 @@ void AdScreens::Build(Screen& s) {
     });
     (void)cta;
   } else if (f == AdFormat::Mrec) {
-    root = AdBox(strips_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, {900, 750});
+    root = AdBox(strips_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, kMrecSize);
     AdFill(root, kAdWhite, 36, kAdInk, 6);
     Node* art = AdBox(root, "Art", {0.5f, 1}, {0.5f, 1}, {0, -250}, {820, 420});
     AdFill(art, kAdSky, 28, kAdInk, 5);
@@ -381,6 +394,42 @@ void AdScreens::Build(Screen& s) {
   }
   s.root = Ref<Node>(root);
   Refresh(s);
+}
+
+Node* AdScreens::MrecSlot() {
+  if (!UIManager::Exists() || !UIManager::instance->form) return nullptr;
+  return UIManager::instance->form->node()->Find("MrecSlot");
+}
+
+Rect AdScreens::MrecRectIn(const Rect& slot) {
+  const float scale = std::min({1.0f, slot.width() / kMrecSize.x, slot.height() / kMrecSize.y});
+  return Rect::FromCenter(slot.center(), kMrecSize * std::max(scale, 0.0f));
+}
+
+// On a screen that keeps a slot for it, the medium rectangle sits in the slot, scaled down to fit, and
+// gives way to the popups opened over the screen (they would be under it); elsewhere it stays where its
+// own layout puts it.
+void AdScreens::PlaceMrec(Screen& s) {
+  if (s.request.format != AdFormat::Mrec || !s.root) return;
+  RectTransform* rt = GetRect(s.root.get());
+  Node* slot = MrecSlot();
+  bool show = true;
+  if (slot) {
+    const RectTransform* slotRect = slot->GetComponent<RectTransform>();
+    const Rect r = MrecRectIn(slotRect ? slotRect->CanvasRect() : Rect{});
+    rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rt->pivot = {0.5f, 0.5f};
+    rt->anchoredPosition = r.center();
+    const float scale = r.width() / kMrecSize.x;
+    s.root->SetLocalScale({scale, scale, 1});
+    show = slot->activeInHierarchy() && !UIManager::instance->PopupShown() && scale > 0;
+  } else {
+    rt->SetAnchors(s.anchorMin, s.anchorMax);
+    rt->pivot = s.pivot;
+    rt->anchoredPosition = s.pos;
+    s.root->SetLocalScale({1, 1, 1});
+  }
+  if (s.root->activeSelf() != show) s.root->SetActive(show);
 }
 
 void AdScreens::Refresh(Screen& s) {

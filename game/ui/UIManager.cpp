@@ -2,9 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/CanvasMath.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiTweens.h"
@@ -50,6 +54,16 @@ void UIManager::ApplyBannerRoom() {
 }
 
 void UIManager::Update() { ApplyBannerRoom(); }
+
+bool UIManager::PopupShown() const {
+  for (const Canvas* layer : {canvasPopup.get(), canvasBlock.get()}) {
+    if (!layer) continue;
+    const Node* n = layer->node();
+    for (size_t i = 0; i < n->childCount(); ++i)
+      if (n->child(i)->activeSelf() && n->child(i)->GetComponent<PopupBase>()) return true;
+  }
+  return false;
+}
 
 void UIManager::RemapRefs(const CloneMap& m) {
   for (auto* r : {&objBlockInput, &popupNoInternet}) m.Remap(*r);
@@ -200,6 +214,20 @@ void UIManager::RemoveCurrentLevelPanel() {
     formChallenge->CurrentLevelPanelAnimation();
   else if (formGame)
     formGame->RemoveCurrentLevelPanel();
+}
+
+float BottomInsetShare() {
+  if (!UIManager::Exists() || !UIManager::instance->canvasForm) return 0;
+  const float room = UIManager::instance->canvasForm->bottomInset;
+  if (room <= 0) return 0;
+  const float h = CanvasSizeExpand(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())).y;
+  return std::clamp(room / h, 0.0f, 0.5f);
+}
+
+void FrameAboveBottomInset(Camera2D& camera, Vec2 framedCentre, float framedSize) {
+  const float drawn = framedSize / (1 - BottomInsetShare());
+  camera.position = {framedCentre.x, framedCentre.y + framedSize - drawn};
+  camera.orthographicSize = drawn;
 }
 
 UIManager* BuildScreen(ui::Scene scene, bool withForm) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Singleton.h"
+#include "engine/render/Camera2D.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
 #include "game/ui/UiScreen.h"
@@ -64,6 +65,8 @@ class UIManager : public SingletonBehaviour<UIManager> {
 
   bool isHideUI() const { return isHideUI_; }
   ui::Scene scene() const { return scene_; }
+  /// A popup is open over the screen (in the popup or the block layer).
+  bool PopupShown() const;
   /// Builds the popup's template (once) and returns it, or null when it has no layout.
   PopupBase* PopupTemplate(ui::PopupType type);
 
@@ -79,6 +82,13 @@ class UIManager : public SingletonBehaviour<UIManager> {
   Ref<Node> templates_;
   std::vector<std::pair<std::string, Ref<PopupBase>>> namedCache_, namedTemplates_;
 };
+
+/// Share of the screen's height the current screen keeps clear at its bottom edge (0 without a banner).
+float BottomInsetShare();
+/// Points a world camera so that what it frames (centre and orthographic size) is drawn in the part of
+/// the screen above the bottom inset: the same top edge, a little more world in view, the world going
+/// on under the strip. Without an inset the camera takes the framing as it is.
+void FrameAboveBottomInset(Camera2D& camera, Vec2 framedCentre, float framedSize);
 
 /// Assembles a screen scene in the active scene: layers, fade panel, blocker, the no-internet
 /// notice, the screen's own layout (when registered and withForm) and the UIManager. Returns the manager.
