@@ -415,8 +415,12 @@ void AdScreens::PlaceMrec(Screen& s) {
   Node* slot = MrecSlot();
   bool show = true;
   if (slot) {
-    const RectTransform* slotRect = slot->GetComponent<RectTransform>();
-    const Rect r = MrecRectIn(slotRect ? slotRect->CanvasRect() : Rect{});
+    // Laid out from the canvas down first: the screen may not have been drawn yet (its first frame).
+    std::vector<RectTransform*> chain;
+    for (Node* n = slot; n; n = n->parent())
+      if (RectTransform* t = n->GetComponent<RectTransform>()) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ApplyLayout();
+    const Rect r = MrecRectIn(chain.empty() ? Rect{} : chain.front()->CanvasRect());
     rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     rt->pivot = {0.5f, 0.5f};
     rt->anchoredPosition = r.center();
