@@ -66,6 +66,12 @@ void Collect(Node* n, std::vector<Node*>& out) {
 std::vector<std::string> UiPreviewNames() {
   std::vector<std::string> out;
   for (const auto& [label, entry] : UiScreens::All()) out.push_back(label);
+  // Layouts drawn outside the screen classes (the kept overlay's notices) ask to be checked too.
+  for (const std::string& name : UiLayouts::Names()) {
+    const UiLayoutDoc* doc = UiLayouts::Get(name);
+    const nlohmann::json& f = doc->root.fields;
+    if (f.contains("data") && f["data"].is_object() && f["data"].value("uiCheck", false)) out.push_back(name);
+  }
   return out;
 }
 
