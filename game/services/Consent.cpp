@@ -240,7 +240,7 @@ CDPR_CCPA* BuildPrivacyNotice(Node* parent) {
 void PrivacyNoticeStart::Update() {
   if (started_) return;
   const ServicesRun& run = ServicesRun::Get();
-  if (run.adsAuto || run.marketing) {
+  if (!run.settings.privacyNotice || run.adsAuto || run.marketing) {
     started_ = true;
     return;
   }

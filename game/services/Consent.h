@@ -83,9 +83,10 @@ class CDPR_CCPA : public Component {
 /// Builds the privacy notice from its layout under `parent` (a canvas layer); null without the layout.
 CDPR_CCPA* BuildPrivacyNotice(Node* parent);
 
-/// Shows the privacy notice once a run, on the kept advertisement layer, the first time Home is
-/// up with nothing else in front: the consent flow is over and no popup is open. Runs that answer
-/// the consent form by themselves (--ads-auto, autoplay's marketing mode) skip it and store nothing.
+/// Shows the privacy notice once a run (when the settings ask for it), on the kept advertisement
+/// layer, the first time Home is up with nothing else in front: the consent flow is over and no
+/// popup is open. Runs that answer the consent form by themselves (--ads-auto, autoplay's
+/// marketing mode) skip it and store nothing.
 class PrivacyNoticeStart : public Component {
   TB_COMPONENT(PrivacyNoticeStart)
  public:

@@ -372,12 +372,22 @@ TEST_F(PrivacyNotice, AgreeWaitsForTheAgeBoxAndEitherAnswerIsStored) {
 }
 
 TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByItself) {
-  for (bool marketing : {false, true}) {
-    SCOPED_TRACE(marketing ? "marketing mode" : "a player's run");
+  struct Case {
+    const char* name;
+    bool marketing, setting, shows;
+  };
+  const Case cases[] = {
+      {"a player's run", false, true, true},
+      {"marketing mode", true, true, false},
+      {"settings without the notice", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SetUp();
-    ServicesRun::Get().marketing = marketing;
-    screens->autoWatch = marketing;  // as Awake reads it from the run
+    ServicesRun::Get().marketing = c.marketing;
+    screens->autoWatch = c.marketing;  // as Awake reads it from the run
     ServicesRun::Get().settings.consentRequired = true;
+    ServicesRun::Get().settings.privacyNotice = c.setting;
     SceneManager::Register("Home", [](Scene&) {});
     Node* kept = CreateNode("Kept");
     SceneManager::DontDestroyOnLoad(kept);
@@ -385,19 +395,19 @@ TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByIts
     kept->AddComponent<GDPRScript>();
     kept->AddComponent<PrivacyNoticeStart>();
     Frames(3);
-    EXPECT_EQ(screens->consentFormOpen(), !marketing) << "marketing runs answer the form at once";
+    EXPECT_EQ(screens->consentFormOpen(), !c.marketing) << "marketing runs answer the form at once";
     SceneManager::LoadSceneNow("Home");
     Seconds(1);
     EXPECT_EQ(Count("privacy_notice"), 0) << "never stacked on the consent form";
-    if (!marketing) screens->AnswerConsent(true);
+    if (!c.marketing) screens->AnswerConsent(true);
     Seconds(1);
-    EXPECT_EQ(Count("privacy_notice"), marketing ? 0 : 1);
-    EXPECT_EQ(CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing(), !marketing);
-    if (!marketing) CDPR_CCPA::Ins->BtnNoThanks();
+    EXPECT_EQ(Count("privacy_notice"), c.shows ? 1 : 0);
+    EXPECT_EQ(CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing(), c.shows);
+    if (c.shows) CDPR_CCPA::Ins->BtnNoThanks();
     SceneManager::LoadSceneNow("Home");
     Seconds(1);
-    EXPECT_EQ(Count("privacy_notice"), marketing ? 0 : 1) << "once a run";
-    EXPECT_EQ(SettingsStore::Current().HasKey("CDPR/CCPA"), !marketing) << "nothing stored for the player";
+    EXPECT_EQ(Count("privacy_notice"), c.shows ? 1 : 0) << "once a run";
+    EXPECT_EQ(SettingsStore::Current().HasKey("CDPR/CCPA"), c.shows) << "nothing stored for the player";
     TearDown();
   }
 }
