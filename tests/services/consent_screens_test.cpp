@@ -394,9 +394,9 @@ TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByIts
     screens->node()->SetParent(kept);
     kept->AddComponent<GDPRScript>();
     kept->AddComponent<PrivacyNoticeStart>();
+    SceneManager::LoadSceneNow("Home");  // before the consent service has answered
     Frames(3);
     EXPECT_EQ(screens->consentFormOpen(), !c.marketing) << "marketing runs answer the form at once";
-    SceneManager::LoadSceneNow("Home");
     Seconds(1);
     EXPECT_EQ(Count("privacy_notice"), 0) << "never stacked on the consent form";
     if (!c.marketing) screens->AnswerConsent(true);
