@@ -246,7 +246,8 @@ void PrivacyNoticeStart::Update() {
   }
   Scene* scene = SceneManager::active();
   if (!scene || scene->name() != "Home" || !SceneManager::pendingLoad().empty()) return;
-  if (!AdScreens::Exists() || !AdScreens::instance->layer() || AdScreens::instance->consentFormOpen()) return;
+  // Not over the consent form, a full-screen advertisement or the control blocker.
+  if (!AdScreens::Exists() || !AdScreens::instance->layer() || AdScreens::instance->Covering()) return;
   if (GDPRScript::Exists() && !GDPRScript::instance->flowEnded()) return;
   if (UIManager::Exists()) {
     // One popup at a time: the notice waits for whatever Home opened first.

@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kCommonFields[] = {"name", "type",   "style", "anchor",   "pivot",    "pos",
+const char* const kCommonFields[] = {"name", "type",   "style", "anchor",   "pivot", "pos",
                                      "size", "active", "alpha", "rotation", "children", "data"};
 
 bool IsVec(const json& v, size_t n) {

@@ -69,8 +69,10 @@ std::vector<std::string> UiPreviewNames() {
   // Layouts drawn outside the screen classes (the kept overlay's notices) ask to be checked too.
   for (const std::string& name : UiLayouts::Names()) {
     const UiLayoutDoc* doc = UiLayouts::Get(name);
-    const nlohmann::json& f = doc->root.fields;
-    if (f.contains("data") && f["data"].is_object() && f["data"].value("uiCheck", false)) out.push_back(name);
+    const auto data = doc->root.fields.find("data");
+    if (data == doc->root.fields.end() || !data->is_object()) continue;
+    const auto check = data->find("uiCheck");
+    if (check != data->end() && check->is_boolean() && check->get<bool>()) out.push_back(name);
   }
   return out;
 }

@@ -399,7 +399,14 @@ TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByIts
     EXPECT_EQ(screens->consentFormOpen(), !c.marketing) << "marketing runs answer the form at once";
     Seconds(1);
     EXPECT_EQ(Count("privacy_notice"), 0) << "never stacked on the consent form";
-    if (!c.marketing) screens->AnswerConsent(true);
+    if (!c.marketing) {
+      // An app-open advertisement comes up as the form goes: the notice waits for it too.
+      const int ad = screens->Open({AdFormat::AppOpen, "app_open", "Sunny Ads", "c", 3, 0}, {});
+      screens->AnswerConsent(true);
+      Seconds(1);
+      EXPECT_EQ(Count("privacy_notice"), 0);
+      screens->Close(ad);
+    }
     Seconds(1);
     EXPECT_EQ(Count("privacy_notice"), c.shows ? 1 : 0);
     EXPECT_EQ(CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing(), c.shows);
