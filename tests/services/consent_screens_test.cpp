@@ -12,12 +12,14 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdScreens.h"
 #include "game/services/BuiltInAdNetwork.h"
 #include "game/services/Consent.h"
 #include "game/ui/UiLayout.h"
+#include "game/ui/UiPreview.h"
 #include "game/ui/UiTheme.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/services/ServicesFixture.h"
@@ -369,6 +371,28 @@ TEST_F(PrivacyNotice, AgreeWaitsForTheAgeBoxAndEitherAnswerIsStored) {
     EXPECT_FALSE(screens->Covering());
     TearDown();
   }
+}
+
+TEST_F(PrivacyNotice, BothPanelsHoldOnAPhoneATallPhoneAndATablet) {
+  struct Shape {
+    int w, h;
+  };
+  for (const Shape& shape : {Shape{1080, 1920}, Shape{1080, 2340}, Shape{1440, 1920}}) {
+    for (bool california : {false, true}) {
+      const std::string label =
+          std::to_string(shape.w) + "x" + std::to_string(shape.h) + (california ? " CCPA" : " GDPR");
+      SCOPED_TRACE(label);
+      Screen::SetSize(shape.w, shape.h);
+      CDPR_CCPA* popup = Build("");
+      ASSERT_TRUE(popup);
+      popup->GDPR->SetActive(!california);
+      popup->CCPA->SetActive(california);
+      for (const std::string& p : CheckUiGeometry(popup->node(), label)) ADD_FAILURE() << p;
+      Destroy(popup->node());
+      Frames(1);
+    }
+  }
+  Screen::Reset();
 }
 
 TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByItself) {
