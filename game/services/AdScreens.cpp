@@ -156,6 +156,7 @@ int AdScreens::Open(const AdScreenRequest& request, AdScreenEvents events) {
   s.request = request;
   s.events = std::move(events);
   Build(s);
+  PlaceMrec(s);  // in its slot from its first frame
   screens_.push_back(std::move(s));
   Trace::Event("ad_screen", {{"format", AdFormatName(request.format)},
                              {"placement", request.placement},
