@@ -56,6 +56,7 @@ void UIManager::ApplyBannerRoom() {
 void UIManager::Update() { ApplyBannerRoom(); }
 
 bool UIManager::PopupShown() const {
+  if (popupNoInternet && popupNoInternet->activeSelf()) return true;
   for (const Canvas* layer : {canvasPopup.get(), canvasBlock.get()}) {
     if (!layer) continue;
     const Node* n = layer->node();

@@ -65,7 +65,7 @@ class UIManager : public SingletonBehaviour<UIManager> {
 
   bool isHideUI() const { return isHideUI_; }
   ui::Scene scene() const { return scene_; }
-  /// A popup is open over the screen (in the popup or the block layer).
+  /// A popup (or the no-internet notice) is open over the screen.
   bool PopupShown() const;
   /// Builds the popup's template (once) and returns it, or null when it has no layout.
   PopupBase* PopupTemplate(ui::PopupType type);
