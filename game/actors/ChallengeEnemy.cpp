@@ -40,15 +40,16 @@ void ChallengeEnemy::ShowText(const std::string& text) {
   if (strengthText) strengthText->text = text;
 }
 
+void ChallengeEnemy::CreditPayoutIcon() { ActorServices::Credit(Currency::Coin, kPayoutCoins); }
+
 Routine ChallengeEnemy::PayOut(Currency icon, Vec3 origin, bool scaled, Vec3 size, std::function<void()> afterLast) {
   const Vec3 des = ActorServices::CurrencyIcon(Currency::Coin);
   for (int i = 0; i < kPayoutIcons; ++i) {
     if (i > 0) co_await WaitSeconds{kPayoutInterval};
-    auto arrived = [] { ActorServices::Credit(Currency::Coin, kPayoutCoins); };
     if (scaled)
-      ActorServices::FlyRewardSingleScale(icon, origin, des, size, kSpawnTime, kFlyTime, arrived);
+      ActorServices::FlyRewardSingleScale(icon, origin, des, size, kSpawnTime, kFlyTime, CreditPayoutIcon);
     else
-      ActorServices::FlyRewardSingle(icon, origin, des, kSpawnTime, kFlyTime, arrived);
+      ActorServices::FlyRewardSingle(icon, origin, des, kSpawnTime, kFlyTime, CreditPayoutIcon);
   }
   if (afterLast) afterLast();
 }

@@ -58,6 +58,9 @@ class ChallengeEnemy : public Component {
   // The girl's and the treasure's pay-out: five icons 0.1 s apart, 20 coins as each lands.
   static constexpr int kPayoutIcons = 5;
   static constexpr int kPayoutCoins = 20;
+  // A member function rather than a lambda in PayOut: a closure type kept in the coroutine frame
+  // has no linkage, which GCC warns about.
+  static void CreditPayoutIcon();
   static constexpr float kPayoutInterval = 0.1f;
   static constexpr float kSpawnTime = 0.25f;
   static constexpr float kFlyTime = 0.25f;
