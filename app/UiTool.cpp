@@ -57,7 +57,12 @@ Node* Show(const std::string& name, int w, int h, std::string& error) {
   });
   if (!SceneManager::LoadSceneNow("UiPreview") || !root) return nullptr;
   Ref<Node> keep(root);
-  for (int i = 0; i < static_cast<int>(kOpeningSeconds * 60); ++i) Engine::Frame(1.0f / 60.0f);
+  // Each frame is laid out as a drawn one would be: what places itself from the UI's rectangles
+  // (the home hero on his spot) reads this frame's layout, not the first one.
+  for (int i = 0; i < static_cast<int>(kOpeningSeconds * 60); ++i) {
+    Engine::Frame(1.0f / 60.0f);
+    LayOutUi();
+  }
   return keep.get();
 }
 
