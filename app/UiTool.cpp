@@ -13,10 +13,12 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/foundation/DataManager.h"
 #include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/ui/UIManager.h"
@@ -45,14 +47,32 @@ bool LoadAll(const Options& o) {
   return ok;
 }
 
+// The record the previews read: the shipped catalogues over a throwaway store, fresh for each
+// preview so one screen's writes never show in the next, and never touching the player's save.
+void AddPreviewRecord(bool win) {
+  static std::unique_ptr<SettingsStore> store;
+  store = SettingsStore::InMemory();
+  auto* data = CreateNode("Managers")->AddComponent<DataManager>(*store);
+  const GameContent& c = Content();
+  data->headData = c.headData;
+  data->bodyData = c.bodyData;
+  data->setData = c.setData;
+  data->weaponData = c.weaponData;
+  data->mainLevelCount = static_cast<int>(c.mainLevels.size());
+  data->LoadData();
+  if (data->dataSaved) data->dataSaved->isWin = win;
+}
+
 // One screen or popup built into a fresh scene at a screen size, its openings played.
-Node* Show(const std::string& name, int w, int h, std::string& error) {
+// `win`: the level-end screens show a won level.
+Node* Show(const std::string& name, int w, int h, std::string& error, bool win = false) {
   Screen::SetSize(w, h);
   Application::SetScreenSize(w, h);
   Engine::Reset();
   Node* root = nullptr;
   SceneManager::Register("UiPreview", [&](Scene& scene) {
     scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
+    AddPreviewRecord(win);
     root = BuildUiPreview(name, error);
   });
   if (!SceneManager::LoadSceneNow("UiPreview") || !root) return nullptr;
@@ -66,16 +86,25 @@ Node* Show(const std::string& name, int w, int h, std::string& error) {
   return keep.get();
 }
 
+// The level-end screens, which look different after a win and after a loss.
+bool HasWinState(const std::string& name) {
+  for (const ui::Scene scene : {ui::Scene::EndLevel, ui::Scene::EndLevelChallenge}) {
+    const UiScreens::Entry* e = UiScreens::Form(scene);
+    if (name == ui::SceneName(scene) || (e && name == e->layout)) return true;
+  }
+  return false;
+}
+
 // One screen or popup at one shape, as players without and with the bottom banner see it.
-int CheckOne(const std::string& name, const Shape& s) {
+int CheckOne(const std::string& name, const Shape& s, bool win) {
   int problems = 0;
-  const std::string at = name + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+  const std::string at = name + (win ? " (won)" : "") + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
   const float banner = AdScreens::StripHeight();
   for (const bool withBanner : {false, true}) {
     UIManager::bannerRoomOverride = withBanner ? banner : 0;
     AdsManager::bannerAsked = true;  // as after a change to a screen that shows it
     std::string error;
-    Node* root = Show(name, s.w, s.h, error);
+    Node* root = Show(name, s.w, s.h, error, win);
     if (!root) {
       std::cout << "FAIL " << name << ": " << error << "\n";
       ++problems;
@@ -110,13 +139,16 @@ int Check() {
   int problems = 0;
   const std::vector<std::string> names = UiPreviewNames();
   for (const std::string& name : names)
-    for (const Shape& s : kShapes) problems += CheckOne(name, s);
+    for (const Shape& s : kShapes) {
+      problems += CheckOne(name, s, false);
+      if (HasWinState(name)) problems += CheckOne(name, s, true);
+    }
   std::cout << UiLayouts::Names().size() << " layouts, " << names.size() << " screens and popups checked at 1080x1920, "
             << "1080x2340 and 1440x1920, without and with the banner, " << problems << " problems\n";
   return problems ? 1 : 0;
 }
 
-int Render(const std::string& name, const std::string& out, int w, int h) {
+int Render(const std::string& name, const std::string& out, int w, int h, bool win) {
   std::string error;
   PlatformConfig cfg;
   cfg.headless = true;
@@ -127,7 +159,7 @@ int Render(const std::string& name, const std::string& out, int w, int h) {
     std::cerr << "ui render: " << error << "\n";
     return 1;
   }
-  Node* root = Show(name, w, h, error);
+  Node* root = Show(name, w, h, error, win);
   if (!root) {
     std::cerr << "ui render: " << error << "\n";
     return 1;
@@ -171,6 +203,7 @@ UiCommand AddUiCommand(CLI::App& app) {
   c.render->add_option("--out", v->out, "PNG file to write")->required();
   c.render->add_option("--width", v->width, "Width in pixels")->check(CLI::Range(120, 4096));
   c.render->add_option("--height", v->height, "Height in pixels")->check(CLI::Range(120, 4096));
+  c.render->add_flag("--win", v->win, "Show a level-end screen after a won level (default: a lost one)");
   c.tree = c.ui->add_subcommand("tree", "Print the node paths of a screen or popup");
   c.tree->add_option("NAME", v->name, "Screen, popup or layout name")->required();
   for (CLI::App* sub : {c.check, c.render, c.tree}) sub->fallthrough();
@@ -183,7 +216,8 @@ void ReadUiCommand(const UiCommand& c, Options& o) {
   const auto& v = *c.values;
   if (c.check->parsed()) o.action = "check", o.args = {};
   if (c.render->parsed())
-    o.action = "render", o.args = {v.name, v.out, std::to_string(v.width), std::to_string(v.height)};
+    o.action = "render",
+    o.args = {v.name, v.out, std::to_string(v.width), std::to_string(v.height), v.win ? "win" : "lose"};
   if (c.tree->parsed()) o.action = "tree", o.args = {v.name};
 }
 
@@ -196,7 +230,9 @@ int RunUi(const Options& o) {
   }
   int code = 1;
   if (o.action == "check") code = Check();
-  if (o.action == "render") code = Render(o.args[0], o.args[1], std::stoi(o.args[2]), std::stoi(o.args[3]));
+  if (o.action == "render")
+    code = Render(o.args[0], o.args[1], std::stoi(o.args[2]), std::stoi(o.args[3]),
+                  o.args.size() > 4 && o.args[4] == "win");
   if (o.action == "tree") code = Tree(o.args[0]);
   SceneManager::Shutdown();
   Engine::Reset();
