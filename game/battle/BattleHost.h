@@ -20,6 +20,9 @@ class BattleHost {
   virtual bool HasChallengeHud() const { return false; }
   /// The screen starts play itself (after a tutorial or an offer): the level is only built.
   virtual bool HoldsPlayStart() const { return false; }
+  /// Share (0..0.5) of the world camera's view that the screen's bottom bar covers, above the
+  /// banner's room; camera framings keep the tower above it.
+  virtual float BottomHudShare() const { return 0; }
   /// The HUD's win and lose buttons of a main-game level.
   virtual void ButtonWin() = 0;
   virtual void ButtonLose() = 0;

@@ -367,9 +367,13 @@ tween::Tween ChallengeCoreGameManager::FrameCamera(Vec3 target) {
   OrthoCamera* cam = mainCam ? mainCam.get() : OrthoCamera::Main();
   if (!cam) return {};
   Vec3 p{target.x, target.y, CameraMovement::kCamZ};
-  if (CameraMovement* movement = Cam()) p = movement->ClampCameraWithOrthoSize(p, kFinalSize);
+  float size = kFinalSize;
+  if (CameraMovement* movement = Cam()) {
+    p = movement->FrameAboveBottomHud(p, &size);
+    p = movement->ClampCameraWithOrthoSize(p, size);
+  }
   tween::Move(cam->node(), p, kZoomTime);
-  return OrthoSizeTo(cam, kFinalSize, kZoomTime);
+  return OrthoSizeTo(cam, size, kZoomTime);
 }
 
 void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/Node.h"
 #include "engine/skeleton/SkeletonComponents.h"
@@ -17,6 +18,7 @@
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/BattleGrid.h"
 #include "game/battle/ChallengeCoreGameManager.h"
+#include "game/battle/ChallengeFloor.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/EncounterSupport.h"
 #include "game/battle/OrthoCamera.h"
@@ -40,16 +42,7 @@ constexpr float kWinDelay = 0.3f;     // from the pay-out to the win
 int Columns(const ChallengeLevelManager& b) { return b.currentChallengeLevel.xNumFloor; }
 int Rows(const ChallengeLevelManager& b) { return b.currentChallengeLevel.yNumFloor; }
 
-/// The whole tower and the roof in view.
-void WideView() {
-  ChallengeLevelManager* b = encounter::Builder();
-  OrthoCamera* cam = OrthoCamera::Main();
-  if (!b || !cam) return;
-  const float k = 0.725f * 1.2f;
-  const float aspect = cam->aspect() > 0 ? cam->aspect() : 1.0f;
-  const float size = std::max(7.0f, static_cast<float>(Columns(*b) + Rows(*b) + 1) * k / aspect);
-  OrthoSizeTo(cam, size, kCamTime);
-}
+float RoofY(const ChallengeLevelManager& b) { return static_cast<float>(Rows(b) + Columns(b) / 2) - 0.5f; }
 
 /// The camera over the roof's middle.
 void RoofView() {
@@ -57,7 +50,38 @@ void RoofView() {
   OrthoCamera* cam = OrthoCamera::Main();
   if (!b || !cam) return;
   tween::MoveX(cam->node(), 0, kCamTime);
-  tween::MoveY(cam->node(), static_cast<float>(Rows(*b) + Columns(*b) / 2) - 0.5f, kCamTime);
+  tween::MoveY(cam->node(), RoofY(*b), kCamTime);
+}
+
+/// The tower's lowest world height (the bottom edge of its lowest cells).
+std::optional<float> TowerBottom(const ChallengeLevelManager& b) {
+  std::optional<float> low;
+  for (const auto& row : b.floors)
+    for (const Ref<ChallengeFloor>& cell : row)
+      if (cell) low = std::min(low.value_or(cell->node()->position().y), cell->node()->position().y);
+  return low;
+}
+
+/// The whole tower and the roof in view, over the roof's middle. With a bottom bar on the
+/// screen the view keeps its top edge and grows, as far as it takes, so the tower's lowest
+/// cells stand above the bar. Call after RoofView when both start together: this one's height wins.
+void WideView() {
+  ChallengeLevelManager* b = encounter::Builder();
+  OrthoCamera* cam = OrthoCamera::Main();
+  if (!b || !cam) return;
+  const float k = 0.725f * 1.2f;
+  const float aspect = cam->aspect() > 0 ? cam->aspect() : 1.0f;
+  const float size = std::max(7.0f, static_cast<float>(Columns(*b) + Rows(*b) + 1) * k / aspect);
+  const float share = CameraMovement::BottomHudShare();
+  const std::optional<float> bottom = TowerBottom(*b);
+  float drawn = size;
+  if (share > 0 && bottom) {
+    constexpr float kMargin = 0.3f;  // a strip of ground under the lowest cells
+    const float top = RoofY(*b) + size;
+    drawn = std::max(size, (top - (*bottom - kMargin)) / (2 * (1 - share)));
+    if (drawn > size) tween::MoveY(cam->node(), top - drawn, kCamTime);
+  }
+  OrthoSizeTo(cam, drawn, kCamTime);
 }
 
 void PlayHeroClip(ClipRef SoundConfig::*clip) {
@@ -209,8 +233,8 @@ void ChallengeCoreGameManager::ClimbTo(Vec3 roofPos, std::function<void()> grown
     Grow(scaleRate, grown);
   });
   tween::DelayedCall(0.3f, [] {
-    WideView();
     RoofView();
+    WideView();
     if (ChallengePlayer* h = encounter::Hero()) h->JumpDown();
   }).SetLink(hero);
 }

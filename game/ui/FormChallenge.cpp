@@ -4,8 +4,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiTweens.h"
 #include "game/actors/ChallengePlayer.h"
@@ -45,6 +48,7 @@ void FormChallenge::Bind(UiBinder& b) {
   b.Bind(currentLevelPanelTransform, "Top/CurrentLevel");
   b.Bind(levelText, "Top/CurrentLevel/LevelBadge/Text");
   b.Bind(levelType, "Top/CurrentLevel/Goal");
+  b.Bind(bottomBar, "Bottom");
   b.Bind(buttonRestartTransform, "Bottom/ButtonRestart");
   b.Bind(buttonPowerUpTransform, "Bottom/ButtonPowerX2");
   b.Bind(buttonSkipTransform, "Bottom/ButtonSkip");
@@ -69,6 +73,18 @@ void FormChallenge::RemapRefs(const CloneMap& m) {
     m.Remap(*r);
   m.Remap(levelText);
   m.Remap(levelType);
+  m.Remap(bottomBar);
+}
+
+float FormChallenge::BottomHudShare() const {
+  const RectTransform* bar = bottomBar.get();
+  const Canvas* canvas = bar ? bar->canvas() : nullptr;
+  if (!canvas || !bar->node()->activeInHierarchy()) return 0;
+  // The camera already draws above the banner's room: measure the bar against what is left.
+  const float bottom = -canvas->size().y * 0.5f + canvas->bottomInset;
+  const float room = canvas->size().y * 0.5f - bottom;
+  if (room <= 0) return 0;
+  return std::clamp((bar->CanvasRect().max.y - bottom) / room, 0.0f, 0.5f);
 }
 
 void FormChallenge::Awake() {

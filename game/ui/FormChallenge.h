@@ -19,6 +19,7 @@ class FormChallenge : public FormBase, public BattleHost {
  public:
   Ref<Node> buttonBackTransform, buttonRestartTransform, buttonPowerUpTransform, buttonSkipTransform,
       currentLevelPanelTransform;
+  Ref<RectTransform> bottomBar;
   Ref<Text> levelText, levelType;
   /// How far the back button starts off its place (canvas units, scene data).
   float buttonOffset = 400;
@@ -30,6 +31,7 @@ class FormChallenge : public FormBase, public BattleHost {
 
   bool HasMainGameHud() const override { return false; }
   bool HasChallengeHud() const override { return true; }
+  float BottomHudShare() const override;
   void ButtonWin() override;
   void ButtonLose() override;
   void ChangeToEndLevelChallenge() override;
