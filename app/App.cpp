@@ -14,8 +14,6 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
-#include "app/UiTool.h"
-#include "app/SoundsTool.h"
 #include "app/SoundsTool.h"
 #include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
@@ -82,7 +80,7 @@ struct PlayRun {
   int64_t shotFrame = -1;
   bool shotTaken = false;
   bool scriptEnded = false;
-  bool audioPending = false;
+  bool devicesPending = false;  // the audio and rumble devices open after the first frame
   uint64_t last = 0;
   int exitCode = 0;
   FrameStats stats;     // --stats
@@ -114,6 +112,22 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
     return false;
   }
   return true;
+}
+
+// What the content worker found: empty `what` when the game's content and every layout loaded.
+struct ContentCheck {
+  std::string what;  ///< "the game's content is" or "the UI layouts are"
+  std::vector<std::string> errors;
+};
+
+ContentCheck LoadContentAndLayouts() {
+  ContentCheck c;
+  // The layouts' checks may look at the content, so they come second.
+  if (!LoadGameContent(c.errors))
+    c.what = "the game's content is";
+  else if (!LoadUiContent(AssetsDir(), c.errors))
+    c.what = "the UI layouts are";
+  return c;
 }
 
 int Play(const Options& o) {
@@ -153,25 +167,46 @@ int Play(const Options& o) {
   // Rigs are parsed on workers while the content, the settings and the window come up; a
   // battle built before they are done waits only for the files it still lacks.
   auto rigs = std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
-  std::vector<std::string> contentErrors;
-  if (!LoadGameContent(contentErrors)) {
-    for (const std::string& e : contentErrors) {
-      std::cerr << e << "\n";
-      spdlog::error("{}", e);
-    }
-    std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
-    return 2;
-  }
-  if (!LoadUiContent(AssetsDir(), contentErrors)) {
-    for (const std::string& e : contentErrors) {
-      std::cerr << e << "\n";
-      spdlog::error("{}", e);
-    }
-    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
-    return 2;
-  }
+  // The content and the layouts are read and checked on a worker while the window opens, the
+  // slowest step of start-up; nothing below touches them before the join.
+  std::future<ContentCheck> content = std::async(std::launch::async, LoadContentAndLayouts);
+  // Opening (or creating) the settings store waits on the disk; it too overlaps the window.
+  std::future<std::unique_ptr<SettingsStore>> settings =
+      std::async(std::launch::async, [dataDir] { return SettingsStore::Open(dataDir); });
 
   if (!SetUpServices(o, dataDir)) return 2;
+
+  std::shared_ptr<ScriptedInput> script;
+  if (!o.script.empty()) {
+    std::string scriptError;
+    script = ScriptedInput::Load(o.script, scriptError);
+    if (!script) {
+      std::cerr << "--script: " << scriptError << "\n";
+      return 2;
+    }
+  }
+
+  std::string error;
+  PlatformConfig cfg;
+  cfg.headless = o.headless;
+  cfg.width = o.width;
+  cfg.height = o.height;
+  auto platform = Platform::Create(cfg, error);
+  // A malformed install stops here, before any scene, with every problem found.
+  if (const ContentCheck loaded = content.get(); !loaded.what.empty()) {
+    for (const std::string& e : loaded.errors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: " << loaded.what << " malformed; not starting\n";
+    return 2;
+  }
+  SettingsStore::SetCurrent(settings.get());
+  if (!platform) {
+    spdlog::error("{}", error);
+    std::cerr << "towerbreaker: " << error << "\n";
+    return 1;
+  }
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
@@ -220,29 +255,6 @@ int Play(const Options& o) {
     return 2;
   }
 
-  std::shared_ptr<ScriptedInput> script;
-  if (!o.script.empty()) {
-    std::string scriptError;
-    script = ScriptedInput::Load(o.script, scriptError);
-    if (!script) {
-      std::cerr << "--script: " << scriptError << "\n";
-      return 2;
-    }
-  }
-
-  SettingsStore::SetCurrent(SettingsStore::Open(dataDir));
-
-  std::string error;
-  PlatformConfig cfg;
-  cfg.headless = o.headless;
-  cfg.width = o.width;
-  cfg.height = o.height;
-  auto platform = Platform::Create(cfg, error);
-  if (!platform) {
-    spdlog::error("{}", error);
-    std::cerr << "towerbreaker: " << error << "\n";
-    return 1;
-  }
   Application::SetScreenSize(platform->width(), platform->height());
   Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
@@ -256,7 +268,8 @@ int Play(const Options& o) {
   run->script = std::move(script);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
-  // A window run opens it after the first frame: the driver's probing must not delay the window.
+  // A window run opens it and the rumble devices after the first frame: their probing must not
+  // delay the window.
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
   run->audio = std::make_unique<AudioDevice>(audioOptions);
@@ -268,10 +281,9 @@ int Play(const Options& o) {
   AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
     Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
   });
-  run->audioPending = !o.headless;
+  run->devicesPending = !o.headless;
   Engine::hooks().pause = [audio](bool paused) { audio->SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
-  if (!o.headless) Haptics::Open();
 
   // One input path: SDL events in a window, the script in headless runs, both queued for the frame.
   PlatformEventHook() = [](const SDL_Event& e) { Input::FeedSdlEvent(e); };
@@ -394,9 +406,10 @@ bool PlayRun::Frame() {
     return false;
   }
   if (o.frames && Time::frameCount() >= *o.frames) return false;
-  if (audioPending) {
-    audioPending = false;
+  if (devicesPending) {
+    devicesPending = false;
     audio->OpenDevice();
+    Haptics::Open();
   }
   if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
   if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
