@@ -81,6 +81,7 @@ struct PlayRun {
   bool shotTaken = false;
   bool scriptEnded = false;
   bool devicesPending = false;  // the audio and rumble devices open after the first frame
+  std::future<void> rigs;       // the rig preload, started after the first frame unless it already runs
   uint64_t last = 0;
   int exitCode = 0;
   FrameStats stats;     // --stats
@@ -112,6 +113,18 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
     return false;
   }
   return true;
+}
+
+// These start a battle at once; --autoplay alone does too unless a script leads the run through
+// the screens, and in every case plays each battle the run reaches. In the browser, ?autoplay=1
+// alone opens Home as any page does: the start tap is part of what it shows.
+bool StartsInBattle(const Options& o) {
+  return o.battle() &&
+         (o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.script.empty() && !kBrowserPlatform));
+}
+
+std::future<void> PreloadRigs() {
+  return std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
 }
 
 // What the content worker found: empty `what` when the game's content and every layout loaded.
@@ -164,9 +177,11 @@ int Play(const Options& o) {
   Application::SetHeadless(o.headless);
 
   if (!o.assets.empty()) SetAssetsDir(o.assets);
-  // Rigs are parsed on workers while the content, the settings and the window come up; a
-  // battle built before they are done waits only for the files it still lacks.
-  auto rigs = std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
+  // Rigs are parsed on workers, for a battle at once while the content, the settings and the
+  // window come up (a battle built before they are done waits only for the files it still
+  // lacks); a run that opens on the screens parses them after its first frame.
+  std::future<void> rigs;
+  if (StartsInBattle(o)) rigs = PreloadRigs();
   // The content and the layouts are read and checked on a worker while the window opens, the
   // slowest step of start-up; nothing below touches them before the join.
   std::future<ContentCheck> content = std::async(std::launch::async, LoadContentAndLayouts);
@@ -211,11 +226,7 @@ int Play(const Options& o) {
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    // These start a battle at once; --autoplay alone does too unless a script leads the run
-    // through the screens, and in every case plays each battle the run reaches. In the browser,
-    // ?autoplay=1 alone opens Home as any page does: the start tap is part of what it shows.
-    launch.active =
-        o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.script.empty() && !kBrowserPlatform);
+    launch.active = StartsInBattle(o);
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -266,6 +277,7 @@ int Play(const Options& o) {
   run->o = o;
   run->platform = std::move(platform);
   run->script = std::move(script);
+  run->rigs = std::move(rigs);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
   // A window run opens it and the rumble devices after the first frame: their probing must not
@@ -411,6 +423,7 @@ bool PlayRun::Frame() {
     audio->OpenDevice();
     Haptics::Open();
   }
+  if (!rigs.valid()) rigs = PreloadRigs();
   if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
   if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
     spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
@@ -423,6 +436,7 @@ bool PlayRun::Frame() {
 }
 
 int PlayRun::Finish() {
+  if (rigs.valid()) rigs.wait();  // no worker may outlive the run
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
     if (o.headless) DrawFrame();
