@@ -144,12 +144,13 @@ ContentCheck LoadContentAndLayouts() {
 }
 
 int Play(const Options& o) {
-  // The clips render on worker threads while the content loads and the platform opens.
-  StartBuildingGameClips();
-  // Every way out of the run, early ones included, waits for that rendering: a worker still
-  // writing while the program's statics are torn down crashed refused starts (status 139).
+  // For a battle at once the clips render on worker threads while the content loads and the
+  // platform opens; a run that opens on the screens renders them after its first frame.
+  if (StartsInBattle(o)) StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for a rendering under way: a worker
+  // still writing while the program's statics are torn down crashed refused starts (status 139).
   struct ClipsDone {
-    ~ClipsDone() { (void)GameClips(); }
+    ~ClipsDone() { FinishBuildingGameClips(); }
   } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
@@ -423,7 +424,10 @@ bool PlayRun::Frame() {
     audio->OpenDevice();
     Haptics::Open();
   }
-  if (!rigs.valid()) rigs = PreloadRigs();
+  if (!rigs.valid()) {
+    StartBuildingGameClips();
+    rigs = PreloadRigs();
+  }
   if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
   if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
     spdlog::error("headless run did not end by itself within {} s of game time; stopped", kHeadlessLimitSeconds);
