@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdsManager.h"
+#include "game/services/Consent.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiScreen.h"
 
@@ -200,7 +201,7 @@ float AdScreens::TopCloseIn() const {
 }
 
 bool AdScreens::Covering() const {
-  if (consentRoot_) return true;
+  if (consentRoot_ || (CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing())) return true;
   for (const Screen& s : screens_)
     if (s.request.format != AdFormat::Banner && s.request.format != AdFormat::Mrec) return true;
   const AdsManager* ads = AdsManager::Ins();

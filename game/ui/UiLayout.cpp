@@ -122,7 +122,8 @@ class ButtonLook : public Component {
     auto* b = node()->GetComponent<Selectable>();
     auto* img = node()->GetComponent<Image>();
     if (!b || !img) return;
-    const Color want = b->isPressed() ? pressed : normal;
+    // A button that cannot be used yet (agree before the age box is ticked) is drawn grey.
+    const Color want = !b->IsInteractable() ? Color{0.72f, 0.75f, 0.8f, normal.a} : b->isPressed() ? pressed : normal;
     if (!(img->color == want)) img->color = want;
   }
 };
@@ -262,11 +263,12 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
                      }
                    }};
     t["toggle"] = {UiTypeInfo::StyleKind::Box,
-                   {"isOn", "onColor", "label"},
+                   {"isOn", "onColor", "icon", "label"},
                    [](const UiNodeSpec& s, const UiTheme& th, std::vector<std::string>& e) {
                      Check c{s, th, e};
                      c.Bool("isOn");
                      c.ColorField("onColor");
+                     c.Sprite("icon");
                      c.String("label");
                    },
                    [](Node* n, const UiNodeSpec& s, const UiTheme& th) {
@@ -281,7 +283,10 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
                      GetRect(on)->Stretch();
                      GetRect(on)->sizeDelta = {-16, -16};
                      auto* onImg = on->AddComponent<Image>();
-                     onImg->color = ColorOr(th, f, "onColor", th.Palette("accent"));
+                     // A check box shows its mark while on; a plain toggle lights a filled box.
+                     onImg->spriteName = StringOr(f, "icon");
+                     onImg->color =
+                         ColorOr(th, f, "onColor", onImg->spriteName.empty() ? th.Palette("accent") : Color::White());
                      onImg->cornerRadius = b ? std::max(0.0f, b->radius - 8) : 0;
                      onImg->raycastTarget = false;
                      tg->graphic = Ref<Graphic>(onImg);

@@ -66,6 +66,14 @@ void Collect(Node* n, std::vector<Node*>& out) {
 std::vector<std::string> UiPreviewNames() {
   std::vector<std::string> out;
   for (const auto& [label, entry] : UiScreens::All()) out.push_back(label);
+  // Layouts drawn outside the screen classes (the kept overlay's notices) ask to be checked too.
+  for (const std::string& name : UiLayouts::Names()) {
+    const UiLayoutDoc* doc = UiLayouts::Get(name);
+    const auto data = doc->root.fields.find("data");
+    if (data == doc->root.fields.end() || !data->is_object()) continue;
+    const auto check = data->find("uiCheck");
+    if (check != data->end() && check->is_boolean() && check->get<bool>()) out.push_back(name);
+  }
   return out;
 }
 
