@@ -30,6 +30,7 @@
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/net/Connectivity.h"
+#include "engine/net/Http.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Font.h"
@@ -115,6 +116,12 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
   return true;
 }
 
+bool ServiceAddressInSettings(const SettingsStore& store) {
+  const ServicesSettings& s = ServicesRun::Get().settings;
+  return !s.remoteConfigUrl.empty() || !s.analyticsUrl.empty() || !s.geoIpUrl.empty() ||
+         store.HasKey(kRemoteConfigUrlKey) || store.HasKey(kAnalyticsUrlKey) || store.HasKey(kGeoIpUrlKey);
+}
+
 // These start a battle at once; --autoplay alone does too unless a script leads the run through
 // the screens, and in every case plays each battle the run reaches. In the browser, ?autoplay=1
 // alone opens Home as any page does: the start tap is part of what it shows.
@@ -183,14 +190,16 @@ int Play(const Options& o) {
   // lacks); a run that opens on the screens parses them after its first frame.
   std::future<void> rigs;
   if (StartsInBattle(o)) rigs = PreloadRigs();
+  // A service address on the command line means a request in the first frames: the HTTP
+  // library loads meanwhile (addresses from the settings are known only after the join below).
+  const bool addressGiven = !o.remoteConfigUrl.empty() || !o.analyticsUrl.empty() || !o.geoipUrl.empty();
+  if (addressGiven && !o.offline) WarmUpHttp();
   // The content and the layouts are read and checked on a worker while the window opens, the
   // slowest step of start-up; nothing below touches them before the join.
   std::future<ContentCheck> content = std::async(std::launch::async, LoadContentAndLayouts);
   // Opening (or creating) the settings store waits on the disk; it too overlaps the window.
   std::future<std::unique_ptr<SettingsStore>> settings =
       std::async(std::launch::async, [dataDir] { return SettingsStore::Open(dataDir); });
-
-  if (!SetUpServices(o, dataDir)) return 2;
 
   std::shared_ptr<ScriptedInput> script;
   if (!o.script.empty()) {
@@ -218,6 +227,9 @@ int Play(const Options& o) {
     return 2;
   }
   SettingsStore::SetCurrent(settings.get());
+  // After the join: the layouts' checks must not see the services' switches change under them.
+  if (!SetUpServices(o, dataDir)) return 2;
+  if (!o.offline && ServiceAddressInSettings(SettingsStore::Current())) WarmUpHttp();
   if (!platform) {
     spdlog::error("{}", error);
     std::cerr << "towerbreaker: " << error << "\n";

@@ -222,6 +222,11 @@ class HttpWorkers {
 
 }  // namespace
 
+void WarmUpHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { HttpWorkers::Get().Submit([] { (void)LoadCurl(); }); });
+}
+
 HttpResponse SendHttpRequest(const HttpRequest& request) { return Perform(request, nullptr); }
 
 void SendHttpRequestAsync(HttpRequest request, std::function<void(const HttpResponse&)> onDone) {
