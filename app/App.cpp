@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -60,6 +61,30 @@ double Millis(uint64_t from, uint64_t to) {
 }
 
 bool sceneLoaded = false;  // set by the scene observer, cleared once the frame is over
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TB_LEAK_CHECKED_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TB_LEAK_CHECKED_EXIT 1
+#endif
+#endif
+
+// The end of a game run: every save is committed, the log and the trace are flushed and closed,
+// the clips and rigs are done; what may still run (idle pools, requests in flight) would only be
+// aborted. Tearing down the statics after that (freeing each cache, unloading some sixty
+// libraries) just delays the exit by a few milliseconds, so the process leaves at once.
+// Sanitizer builds take the long way: their leak check runs at exit.
+void LeaveNow(int code) {
+#ifdef TB_LEAK_CHECKED_EXIT
+  (void)code;
+#else
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
+#endif
+}
 
 void ReleaseFreeMemory() {
 #ifdef __GLIBC__
@@ -505,6 +530,7 @@ int RunApp(int argc, char** argv) {
   if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
+  LeaveNow(code);
   return code;
 }
 
