@@ -76,7 +76,7 @@ bool sceneLoaded = false;  // set by the scene observer, cleared once the frame 
 // libraries) just delays the exit by a few milliseconds, so the process leaves at once.
 // Sanitizer builds take the long way: their leak check runs at exit.
 void LeaveNow(int code) {
-#ifdef TB_LEAK_CHECKED_EXIT
+#if defined(TB_LEAK_CHECKED_EXIT) || defined(__EMSCRIPTEN__)  // a page is never left this way
   (void)code;
 #else
   std::cout.flush();
