@@ -2,6 +2,8 @@
 // layout at start-up, and the built tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollView.h"
@@ -344,6 +346,53 @@ TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromDat
   Frame(20);
   EXPECT_EQ(coins->amountTMP->text, "400");
   EXPECT_NEAR(coins->node()->localScale().x, 1, 1e-3);  // the pulse settles back
+}
+
+TEST_F(LayoutFileTest, AButtonThatCannotBeUsedIsGreyRaisedEdgeAndAll) {
+  std::vector<std::string> errors;
+  auto t = UiTheme::Parse(R"({"palette": {"ink": "#1B2230", "green": "#3DDC84", "greenDark": "#1E9C57"},
+      "text": {}, "box": {"primary": {"color": "green", "pressedColor": "greenDark", "radius": 40,
+        "shadow": [0, -16], "shadowColor": "greenDark"}}})",
+                          "theme.json", errors);
+  ASSERT_TRUE(t) << errors.front();
+  UiTheme::SetCurrent(*t);
+  auto doc = UiLayouts::Parse(R"({"name": "S", "type": "node", "anchor": "stretch", "children": [
+      {"name": "Group", "type": "node", "anchor": "stretch", "children": [
+        {"name": "ButtonAgree", "type": "button", "style": "primary", "size": [400, 160]}]}]})",
+                              "s.json", "s", *t, errors);
+  ASSERT_TRUE(doc) << errors.front();
+  Canvas* canvas = CreateCanvas("Canvas", 0);
+  Node* root = UiLayouts::Build(*doc, canvas->node());
+  Node* node = root->Find("Group/ButtonAgree");
+  auto* button = node->GetComponent<Button>();
+  auto* img = node->GetComponent<Image>();
+  ASSERT_TRUE(button && img);
+  const Color green = t->Palette("green"), greenDark = t->Palette("greenDark");
+  auto grey = [](Color c) { return std::abs(c.r - c.g) < 0.06f && std::abs(c.g - c.b) < 0.06f; };
+
+  struct Case {
+    const char* what;
+    bool interactable, groupInteractable;
+  };
+  const Case cases[] = {{"usable", true, true},
+                        {"switched off", false, true},
+                        {"in a group that takes no taps", true, false},
+                        {"usable again", true, true}};
+  auto* group = root->Find("Group")->AddComponent<CanvasGroup>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    button->interactable = c.interactable;
+    group->interactable = c.groupInteractable;
+    Frame();
+    if (c.interactable && c.groupInteractable) {
+      EXPECT_EQ(img->color, green);
+      EXPECT_EQ(img->shadowColor, greenDark);
+    } else {
+      EXPECT_TRUE(grey(img->color));
+      EXPECT_TRUE(grey(img->shadowColor)) << "no green edge under a grey button";
+      EXPECT_LT(img->shadowColor.r, img->color.r) << "the edge stays darker than the face";
+    }
+  }
 }
 
 TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpillingText) {
