@@ -150,6 +150,7 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
         style.size = t->fontSize;
         style.maxWidth = rt->rect().width();
         style.richText = t->richText;
+        style.lineSpacing = t->lineSpacing;
         const Vec2 need = font->Measure(t->text, style);
         const Rect own = rt->rect();
         if (need.y > own.height() + 2 || need.x > own.width() + 2)

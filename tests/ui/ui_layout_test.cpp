@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/render/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollView.h"
@@ -392,6 +393,50 @@ TEST_F(LayoutFileTest, AButtonThatCannotBeUsedIsGreyRaisedEdgeAndAll) {
       EXPECT_TRUE(grey(img->shadowColor)) << "no green edge under a grey button";
       EXPECT_LT(img->shadowColor.r, img->color.r) << "the edge stays darker than the face";
     }
+  }
+}
+
+TEST_F(LayoutFileTest, WrappedTextTakesItsStylesLineSpacing) {
+  for (const char* bad : {R"("wide")", "0", "9"}) {
+    std::vector<std::string> errors;
+    UiTheme::Parse(std::string(R"({"palette": {}, "text": {"p": {"size": 40, "lineSpacing": )") + bad + "}}}",
+                   "theme.json", errors);
+    ASSERT_FALSE(errors.empty()) << bad;
+    EXPECT_EQ(errors[0].rfind("theme.json: /text/p/lineSpacing: expected a number", 0), 0u) << errors[0];
+  }
+  std::vector<std::string> errors;
+  auto t = UiTheme::Parse(R"({"palette": {"ink": "#1B2230"}, "text": {
+      "tight": {"face": "extrabold", "size": 48, "color": "ink"},
+      "airy": {"face": "extrabold", "size": 48, "color": "ink", "lineSpacing": 1.5}}, "box": {}})",
+                          "theme.json", errors);
+  ASSERT_TRUE(t) << errors.front();
+  UiTheme::SetCurrent(*t);
+  Font* font = Font::Get(FontFace::ExtraBold);
+  ASSERT_NE(font, nullptr);
+  const std::string words = "Tower Breaker and its partners use your device's identifier to show ads that suit you.";
+  TextStyle one;
+  one.size = 48;
+  one.maxWidth = 500;
+  const Vec2 need = font->Measure(words, one);
+  ASSERT_GT(need.y, 48 * 3) << "the text wraps onto several lines";
+  // The same box holds the text at the font's own spacing and is too short once the lines open up.
+  const std::string size = "[500, " + std::to_string(static_cast<int>(need.y) + 4) + "]";
+  for (const char* style : {"tight", "airy"}) {
+    SCOPED_TRACE(style);
+    auto doc = UiLayouts::Parse(std::string(R"({"name": "S", "type": "node", "anchor": "stretch", "children": [
+        {"name": "Body", "type": "text", "style": ")") +
+                                    style + R"(", "text": ")" + words + R"(", "size": )" + size + "}]}",
+                                "s.json", "s", *t, errors);
+    ASSERT_TRUE(doc) << errors.front();
+    Canvas* canvas = CreateCanvas("Canvas", 0);
+    Node* root = UiLayouts::Build(*doc, canvas->node());
+    const bool airy = std::string(style) == "airy";
+    EXPECT_FLOAT_EQ(root->Find("Body")->GetComponent<Text>()->lineSpacing, airy ? 1.5f : 1.0f);
+    const std::vector<std::string> problems = CheckUiGeometry(root, "S");
+    EXPECT_EQ(problems.size(), airy ? 1u : 0u);
+    if (airy && !problems.empty()) EXPECT_EQ(problems[0].rfind("S: S/Body needs", 0), 0u) << problems[0];
+    Destroy(canvas->node());
+    Frame();
   }
 }
 
