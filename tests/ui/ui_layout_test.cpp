@@ -456,6 +456,12 @@ TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpill
        "S: button S/A overlaps S/B"},
       {R"([{"name": "T", "type": "text", "style": "title", "text": "A LONG TITLE THAT WRAPS", "size": [300, 100]}])",
        "S: S/T needs"},
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "HI", "align": "left", "size": [900, 140]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [300, 0], "size": [200, 140]}])",
+       ""},  // beside the words, inside the label's wide box
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "HI", "align": "left", "size": [900, 140]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [-380, 0], "size": [200, 140]}])",
+       "S: button S/B overlaps text S/T"},
   };
   UiTheme::SetCurrent(theme);
   for (const Case& c : cases) {
