@@ -292,7 +292,7 @@ bool AdScreens::BuildFromLayout(Screen& s) {
   }
   if (const std::string p = first({"TopBar/Controls/Countdown/Seconds", "Countdown/Seconds"}); !p.empty())
     b.Bind(s.countdown, p);
-  if (b.Has("RewardBar/Text")) b.Bind(s.rewardText, "RewardBar/Text");
+  if (const std::string p = first({"Card/RewardBar/Text", "RewardBar/Text"}); !p.empty()) b.Bind(s.rewardText, p);
   if (const std::string close = first({"TopBar/Controls/ButtonClose", "ButtonClose"}); !close.empty()) {
     b.Bind(s.closeButton, close);
     b.OnClick(close, this, [this] { CloseTop(); });
