@@ -23,8 +23,8 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kCommonFields[] = {"name", "type",   "style", "anchor",   "pivot",    "pos",
-                                     "size", "active", "alpha", "rotation", "children", "data"};
+const char* const kCommonFields[] = {"name",   "type",  "style",    "anchor",   "pivot", "pos",     "size",
+                                     "active", "alpha", "rotation", "children", "data",  "safeArea"};
 
 bool IsVec(const json& v, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
@@ -435,6 +435,7 @@ void ParseNode(const json& j, const std::string& ptr, const UiTheme& theme, UiNo
     if (p.x < 0 || p.x > 1 || p.y < 0 || p.y > 1) fail("pivot", "expected values within 0..1");
   }
   if (j.contains("active") && !j["active"].is_boolean()) fail("active", "expected true or false");
+  if (j.contains("safeArea") && !j["safeArea"].is_boolean()) fail("safeArea", "expected true or false");
   if (j.contains("alpha") && (!j["alpha"].is_number() || j["alpha"].get<float>() < 0 || j["alpha"].get<float>() > 1))
     fail("alpha", "expected a number from 0 to 1");
   if (j.contains("data") && !j["data"].is_object()) fail("data", "expected an object");
@@ -491,6 +492,7 @@ void ApplyRect(RectTransform* rt, const json& f) {
   if (f.contains("size") && IsVec(f["size"], 2)) size = ToVec(f["size"]);
   rt->sizeDelta = size;
   rt->anchoredPosition = f.contains("pos") && IsVec(f["pos"], 2) ? ToVec(f["pos"]) : Vec2{};
+  rt->safeArea = BoolOr(f, "safeArea", false);
 }
 
 void JoinToggleGroups(Node* n, ToggleGroup* group) {
