@@ -434,7 +434,9 @@ TEST_F(LayoutFileTest, WrappedTextTakesItsStylesLineSpacing) {
     EXPECT_FLOAT_EQ(root->Find("Body")->GetComponent<Text>()->lineSpacing, airy ? 1.5f : 1.0f);
     const std::vector<std::string> problems = CheckUiGeometry(root, "S");
     EXPECT_EQ(problems.size(), airy ? 1u : 0u);
-    if (airy && !problems.empty()) EXPECT_EQ(problems[0].rfind("S: S/Body needs", 0), 0u) << problems[0];
+    if (airy && !problems.empty()) {
+      EXPECT_EQ(problems[0].rfind("S: S/Body needs", 0), 0u) << problems[0];
+    }
     Destroy(canvas->node());
     Frame();
   }
