@@ -1,6 +1,7 @@
 #include "engine/net/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
@@ -14,6 +15,58 @@
 
 namespace tb {
 namespace {
+
+// libcurl and the thirty-odd libraries behind it (TLS, Kerberos, LDAP, ...) are loaded on the
+// first request: binding them at start-up cost every run about 10 ms, and most runs send nothing.
+struct Curl {
+  CURLcode (*globalInit)(long) = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+  std::string error;  ///< why it could not be loaded; empty once it is
+
+  bool loaded() const { return error.empty(); }
+};
+
+template <typename F>
+bool Bind(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Curl& LoadCurl() {
+  static const Curl curl = [] {
+    Curl c;
+    // Kept loaded for the rest of the run: worker threads may still be inside it at exit.
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      c.error = std::string("cannot load libcurl: ") + (why ? why : "unknown reason");
+      return c;
+    }
+    const bool all = Bind(lib, "curl_global_init", c.globalInit) && Bind(lib, "curl_easy_init", c.easyInit) &&
+                     Bind(lib, "curl_easy_cleanup", c.easyCleanup) && Bind(lib, "curl_easy_setopt", c.easySetopt) &&
+                     Bind(lib, "curl_easy_perform", c.easyPerform) && Bind(lib, "curl_easy_getinfo", c.easyGetinfo) &&
+                     Bind(lib, "curl_easy_strerror", c.easyStrerror) && Bind(lib, "curl_slist_append", c.slistAppend) &&
+                     Bind(lib, "curl_slist_free_all", c.slistFreeAll);
+    if (!all) {
+      c.error = "cannot load libcurl: a function is missing";
+      return c;
+    }
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "cannot start libcurl";
+    return c;
+  }();
+  if (!curl.loaded()) {
+    static std::once_flag said;
+    std::call_once(said, [] { spdlog::warn("{}; requests fail", curl.error); });
+  }
+  return curl;
+}
 
 struct Transfer {
   std::string body;
@@ -39,21 +92,23 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(CURL* c) const { LoadCurl().easyCleanup(c); }
+  void operator()(curl_slist* l) const { LoadCurl().slistFreeAll(l); }
 };
 
 HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
+  const Curl& api = LoadCurl();
   HttpResponse response;
+  if (!api.loaded()) {
+    response.error = api.error;
+    return response;
+  }
   const bool post = request.method == "POST";
   if (!post && request.method != "GET") {
     response.error = "unsupported method " + request.method;
     return response;
   }
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  std::unique_ptr<CURL, CurlFree> curl(api.easyInit());
   if (!curl) {
     response.error = "cannot start a request";
     return response;
@@ -64,46 +119,46 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort)
   transfer.abort = abort;
   char errorText[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutSeconds * 1000));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "TowerBreaker/" TB_VERSION);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  api.easySetopt(c, CURLOPT_URL, request.url.c_str());
+  api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easySetopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easySetopt(c, CURLOPT_MAXREDIRS, 5L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
+  api.easySetopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutSeconds * 1000));
+  api.easySetopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+  api.easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
+  api.easySetopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  api.easySetopt(c, CURLOPT_USERAGENT, "TowerBreaker/" TB_VERSION);
+  api.easySetopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api.easySetopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  api.easySetopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  api.easySetopt(c, CURLOPT_XFERINFODATA, &transfer);
   if (post) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    api.easySetopt(c, CURLOPT_POST, 1L);
+    api.easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    api.easySetopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
   }
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
-    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    if (curl_slist* grown = api.slistAppend(list, line.c_str())) list = grown;
   }
   std::unique_ptr<curl_slist, CurlFree> headers(list);
-  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (headers) api.easySetopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = api.easyPerform(c);
   if (rc == CURLE_OK) {
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(transfer.body);
   } else if (transfer.overflowed || rc == CURLE_FILESIZE_EXCEEDED) {
     response.error = "answer larger than " + std::to_string(request.maxResponseBytes) + " bytes";
   } else {
-    response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    response.error = errorText[0] ? errorText : api.easyStrerror(rc);
   }
   return response;
 }
@@ -166,6 +221,11 @@ class HttpWorkers {
 };
 
 }  // namespace
+
+void WarmUpHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { HttpWorkers::Get().Submit([] { (void)LoadCurl(); }); });
+}
 
 HttpResponse SendHttpRequest(const HttpRequest& request) { return Perform(request, nullptr); }
 
