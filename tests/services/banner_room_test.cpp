@@ -93,14 +93,16 @@ TEST_F(BannerRoom, HomeRowStaysPutWhenTheBannerArrivesLate) {
   ASSERT_TRUE(ui->form);
   Node* start = ui->form->node()->Find("ButtonStart");
   ASSERT_TRUE(start);
+  // The button pulses about its middle: its middle is where it stands.
+  auto middle = [start] { return (RectOf(start).min.y + RectOf(start).max.y) * 0.5f; };
   Frames(2);
-  const float before = RectOf(start).min.y;
-  EXPECT_GE(before, kBottom + kStrip) << "clear of the strip before any banner loaded";
+  const float before = middle();
+  EXPECT_GE(RectOf(start).min.y, kBottom + kStrip) << "clear of the strip before any banner loaded";
   OpenAd(AdFormat::Banner);
-  EXPECT_EQ(RectOf(start).min.y, before) << "nothing jumps when it arrives";
+  EXPECT_NEAR(middle(), before, 1e-3) << "nothing jumps when it arrives";
   AdsManager::isNoAds = true;
   Frames(1);
-  EXPECT_NEAR(RectOf(start).min.y, before - kStrip, 1e-3) << "without advertisements the row sits at the edge";
+  EXPECT_NEAR(middle(), before - kStrip, 1e-3) << "without advertisements the row sits at the edge";
 }
 
 TEST_F(BannerRoom, BattleViewFramesItsBottomEdgeAboveTheStrip) {
