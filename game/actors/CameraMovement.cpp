@@ -193,27 +193,11 @@ float CameraMovement::BottomHudShare() {
   return host ? std::clamp(host->BottomHudShare(), 0.0f, 0.5f) : 0.0f;
 }
 
-float CameraMovement::LowestCentre(float s) const {
-  // The screen's bottom bar covers the lowest part of the view: the camera may sink that much
-  // below the ground so the bottom cells stay in sight above the bar.
-  return minY + s * (1 - 2 * BottomHudShare());
-}
-
-Vec3 CameraMovement::FrameAboveBottomHud(Vec3 at, float* size) const {
-  // Same framing, drawn in the part of the view above the bar: a slightly larger view whose
-  // visible middle is where the framing asked.
-  const float share = BottomHudShare();
-  if (share <= 0) return at;
-  if (size) *size /= 1 - share;
-  const float s = size ? *size : orthographicSize();
-  return {at.x, at.y - s * share, at.z};
-}
-
 Vec3 CameraMovement::ClampCamera(Vec3 p) const {
   const float s = orthographicSize(), a = aspect();
   const float xLow = minX + s * a, xHigh = maxX - s * a;
   const float x = xLow > xHigh ? 0.0f : std::clamp(p.x, xLow, std::max(xLow, xHigh));
-  const float y = std::clamp(p.y, LowestCentre(s), std::max(LowestCentre(s), maxY - s));
+  const float y = std::clamp(p.y, minY + s, std::max(minY + s, maxY - s));
   return {x, y, p.z};
 }
 
@@ -221,7 +205,7 @@ Vec3 CameraMovement::ClampCameraWithOrthoSize(Vec3 p, float s) const {
   const float a = aspect();
   const float xLow = minX + s * a, xHigh = maxX - s * a;
   const float x = std::clamp(p.x, xLow, std::max(xLow, xHigh));
-  const float y = std::clamp(p.y, LowestCentre(s), std::max(LowestCentre(s), maxY - s));
+  const float y = std::clamp(p.y, minY + s, std::max(minY + s, maxY - s));
   return {x, y, p.z};
 }
 
@@ -260,15 +244,13 @@ Vec3 CameraMovement::PlayFraming(Vec3 hero, float* size) const {
     at.x = lo <= hi ? std::clamp(at.x, lo, hi) : (rowMin + rowMax) * 0.5f;
   }
   if (size) *size = s;
-  at = FrameAboveBottomHud(at, size);
-  if (size) s = *size;
   // Inside the level's bounds when the view fits in them; centred when it is wider.
   const float xLow = minX + s * a, xHigh = maxX - s * a;
   if (xLow > xHigh)
     at.x = 0;
   else
     at.x = std::clamp(at.x, xLow, xHigh);
-  at.y = std::clamp(at.y, LowestCentre(s), std::max(LowestCentre(s), maxY - s));
+  at.y = std::clamp(at.y, minY + s, std::max(minY + s, maxY - s));
   return at;
 }
 

@@ -109,14 +109,8 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   void SetPosition(Vec3 p);
   /// Width over height of the view.
   float aspect() const;
-  /// Lowest camera centre at orthographic size s: the ground at the view's bottom edge, or just
-  /// above the screen's bottom bar when the battle's screen has one.
-  float LowestCentre(float s) const;
   /// Share of the view the battle screen's bottom bar covers (0 without one).
   static float BottomHudShare();
-  /// Moves a framing (centre, and the size when given, which grows) so that what it frames is
-  /// drawn above the bottom bar.
-  Vec3 FrameAboveBottomHud(Vec3 at, float* size) const;
 
  private:
   OrthoCamera* Cam();

@@ -367,13 +367,9 @@ tween::Tween ChallengeCoreGameManager::FrameCamera(Vec3 target) {
   OrthoCamera* cam = mainCam ? mainCam.get() : OrthoCamera::Main();
   if (!cam) return {};
   Vec3 p{target.x, target.y, CameraMovement::kCamZ};
-  float size = kFinalSize;
-  if (CameraMovement* movement = Cam()) {
-    p = movement->FrameAboveBottomHud(p, &size);
-    p = movement->ClampCameraWithOrthoSize(p, size);
-  }
+  if (CameraMovement* movement = Cam()) p = movement->ClampCameraWithOrthoSize(p, kFinalSize);
   tween::Move(cam->node(), p, kZoomTime);
-  return OrthoSizeTo(cam, size, kZoomTime);
+  return OrthoSizeTo(cam, kFinalSize, kZoomTime);
 }
 
 void ChallengeCoreGameManager::MoveCamAtFirstMainGame() {

@@ -14,7 +14,6 @@
 #include "engine/ui/UiEvents.h"
 #include "game/actors/CameraMovement.h"
 #include "game/actors/ChallengePlayer.h"
-#include "game/battle/BattleHost.h"
 #include "game/battle/ChallengeCoreGameManager.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/OrthoCamera.h"
@@ -246,38 +245,6 @@ TEST_F(CameraMovementTest, ClampCameraAtAndBeyondTheLimits) {
   // The scripted moves clamp for size 5 whatever the current size.
   ortho->orthographicSize = 8;
   ExpectNear(cam->ClampCameraWithOrthoSize({9, 30, -10}, 5), {xEdge, 4.3f, -10});
-}
-
-// A battle screen whose bottom bar covers a quarter of the view.
-struct BarHost : BattleHost {
-  float share = 0.25f;
-  float BottomHudShare() const override { return share; }
-  void ButtonWin() override {}
-  void ButtonLose() override {}
-  void ChangeToEndLevelChallenge() override {}
-};
-
-TEST_F(CameraMovementTest, ABottomBarLetsTheViewSinkSoTheLowestCellsStayAboveIt) {
-  // A 6 x 4 tower: minY = -6. At size 5 the bar covers the lowest 2.5 units of the view.
-  cam->SetUpCamLimit(Level(6, 4));
-  BarHost host;
-  SetBattleHost(&host, cam);
-  ortho->orthographicSize = 5;
-  EXPECT_NEAR(cam->ClampCamera({0, -30, -10}).y, -3.5f, 1e-4f);
-  EXPECT_NEAR(cam->ClampCameraWithOrthoSize({0, -30, -10}, 5).y, -3.5f, 1e-4f);
-  // A framing grows so its height is seen above the bar, its visible middle kept.
-  float size = 6;
-  const Vec3 at = cam->FrameAboveBottomHud({1, 4, -10}, &size);
-  EXPECT_NEAR(size, 8, 1e-4f);
-  EXPECT_NEAR(at.y + size * host.share, 4, 1e-4f);
-  EXPECT_NEAR(at.x, 1, 1e-4f);
-  // Without a bar nothing moves.
-  host.share = 0;
-  EXPECT_NEAR(cam->ClampCamera({0, -30, -10}).y, -1, 1e-4f);
-  size = 6;
-  EXPECT_NEAR(cam->FrameAboveBottomHud({1, 4, -10}, &size).y, 4, 1e-4f);
-  EXPECT_NEAR(size, 6, 1e-4f);
-  SetBattleHost(nullptr, nullptr);
 }
 
 TEST_F(CameraMovementTest, NarrowOrShortBoundsCentreAndHoldTheView) {
