@@ -14,8 +14,6 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
-#include "app/UiTool.h"
-#include "app/SoundsTool.h"
 #include "app/SoundsTool.h"
 #include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
@@ -366,7 +364,10 @@ bool PlayRun::Frame() {
   submitMs = 0;
   Engine::Frame(dt);
   audio->Update(dt);
+  const uint64_t tf = SDL_GetPerformanceCounter();
+  renderer->Flush();  // the frame's lists are drawn here, over the kept picture
   const uint64_t t1 = SDL_GetPerformanceCounter();
+  submitMs += Millis(tf, t1);
   platform->Present();
   renderer->EndFrame();
   if (o.stats) {
