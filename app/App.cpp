@@ -428,7 +428,10 @@ bool PlayRun::Frame() {
   submitMs = 0;
   Engine::Frame(dt);
   audio->Update(dt);
+  const uint64_t tf = SDL_GetPerformanceCounter();
+  renderer->Flush();  // the frame's lists are drawn here, over the kept picture
   const uint64_t t1 = SDL_GetPerformanceCounter();
+  submitMs += Millis(tf, t1);
   platform->Present();
   renderer->EndFrame();
   if (o.stats) {

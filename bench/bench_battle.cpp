@@ -9,14 +9,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/skeleton/SkeletonJson.h"
-#include "engine/input/Input.h"
-#include "engine/input/Screen.h"
-#include "engine/ui/UiEvents.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
@@ -28,7 +28,8 @@ int LargestMainLevel() {
   int best = 0;
   size_t bestSize = 0;
   for (size_t i = 0; i < levels.size(); ++i) {
-    const size_t size = static_cast<size_t>(levels[i].xNumFloor * levels[i].yNumFloor) * 100 + levels[i].allEnemies.size();
+    const size_t size =
+        static_cast<size_t>(levels[i].xNumFloor * levels[i].yNumFloor) * 100 + levels[i].allEnemies.size();
     if (size > bestSize) bestSize = size, best = static_cast<int>(i);
   }
   return best;
@@ -122,9 +123,23 @@ void BM_BattleSceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleSceneLoad)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// A popup over the battle, as the consent form or an offer puts one: a dim over the whole
+// screen, a panel with its outline and two buttons (pixels, 540 x 960).
+void AddPopup(tb::DrawList& ui) {
+  ui.Clear();
+  ui.AddRect({0, 0}, {540, 960}, tb::Color{0, 0, 0, 0.45f});
+  ui.AddRoundedRect({28, 160}, {512, 800}, 36, tb::Color::Hex(0x1B2230));
+  ui.AddRoundedRect({34, 166}, {506, 794}, 30, tb::Color::Hex(0xFFF3D6));
+  for (float y : {580.0f, 690.0f}) {
+    ui.AddRoundedRect({108, y}, {432, y + 80}, 24, tb::Color::Hex(0x1B2230));
+    ui.AddRoundedRect({112, y + 4}, {428, y + 72}, 20, tb::Color::Hex(0x3DDC84));
+  }
+}
+
 // One frame of level 46 after its intro: every component's update and the world draw list,
-// then (Arg 1, 2) the software rasteriser at 540 x 960, without (1) or with (2) the kept
-// picture of the draws that did not change.
+// then (Arg 1-4) the software rasteriser at 540 x 960. Arg 1: every draw sent (the old way);
+// 2: over the kept frame, only the places that changed drawn again; 3: the same with a popup
+// list over the battle; 4: the popup with every draw sent.
 void BM_Level46Frame(benchmark::State& state) {
   std::vector<std::string> errors;
   if (!tb::LoadGameContent(errors)) {
@@ -135,25 +150,31 @@ void BM_Level46Frame(benchmark::State& state) {
   tb::Screen::SetSize(540, 960);
   tb::SceneManager::LoadSceneNow("Battle");
   auto renderer = tb::Renderer::CreateHeadless(540, 960);
-  renderer->SetStaticCache(state.range(0) == 2);
+  const int mode = static_cast<int>(state.range(0));
+  renderer->SetStaticCache(mode == 2 || mode == 3);
+  tb::DrawList popup;
+  AddPopup(popup);
   for (int i = 0; i < 240; ++i) tb::Engine::Frame(1.0f / 60.0f);
   tb::Scene* scene = tb::SceneManager::active();
   tb::RenderWorld& world = scene->Service<tb::RenderWorld>();
   size_t triangles = 0;
+  double redrawn = 0;
   for (auto _ : state) {
     tb::Engine::Frame(1.0f / 60.0f);
-    if (state.range(0) == 0) {
+    if (mode == 0) {
       world.Prepare(*scene, *renderer);
     } else {
       world.Render(*scene, *renderer);
+      if (mode >= 3) renderer->Submit(popup);
       renderer->Present();
+      redrawn += renderer->redrawnShareLastFrame();
     }
     triangles = world.list.triangleCount();
   }
   state.counters["triangles"] = static_cast<double>(triangles);
-  state.counters["kept_draws"] = static_cast<double>(renderer->cachedCommandsLastSubmit());
+  state.counters["redrawn_share"] = mode == 0 ? 0 : redrawn / static_cast<double>(state.iterations());
   tb::Engine::Reset();
 }
-BENCHMARK(BM_Level46Frame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level46Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
 #include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonJson.h"
+#include "engine/skeleton/SkeletonRenderer.h"
 
 namespace {
 
@@ -51,5 +54,36 @@ void BM_Draw50Rigs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Draw50Rigs);
+
+// Twelve stick men about 90 px tall, as a level-46 tower holds them: drawn into a list and
+// rasterised by the software renderer at 540 x 960. Arg 0: every fill with its fringe (as
+// before); 1: fills hidden by their outline without one.
+void BM_RigFrame12(benchmark::State& state) {
+  std::vector<tb::Skeleton> rigs;
+  for (int i = 0; i < 12; ++i) {
+    tb::Skeleton& s = rigs.emplace_back(Rig());
+    s.SetSkin(i % 2 ? "sword" : "axe");
+    s.SetAnimation("idle", true);
+    s.Update(i * 0.1f);
+  }
+  auto renderer = tb::Renderer::CreateHeadless(540, 960);
+  renderer->SetStaticCache(false);
+  tb::SkeletonDrawOptions o;
+  o.dropHiddenFringes = state.range(0) == 1;
+  tb::DrawList list;
+  for (auto _ : state) {
+    list.Clear();
+    for (int i = 0; i < 12; ++i) {
+      // 45 px per unit, the rig's feet on a 4 x 3 grid of cells.
+      list.SetView(tb::Mat4::TRS({70.0f + (i % 4) * 130.0f, 250.0f + (i / 4) * 240.0f, 0}, {}, {45, -45, 1}));
+      tb::DrawSkeleton(list, rigs[static_cast<size_t>(i)], o);
+    }
+    renderer->Clear();
+    renderer->Submit(list);
+    renderer->Present();
+  }
+  state.counters["triangles"] = static_cast<double>(list.triangleCount());
+}
+BENCHMARK(BM_RigFrame12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -97,6 +97,7 @@ void DrawList::Clear() {
   tint_ = Color::White();
   tintStack_.clear();
   key_ = {};
+  fringe_ = true;
   UpdateCombined();
 }
 
@@ -229,6 +230,23 @@ void DrawList::FillPixels(std::span<const Vec2> px, std::span<const Color> color
 
   Begin(nullptr);
   const int base = static_cast<int>(vertices_.size());
+  if (!fringe_) {
+    for (size_t i = 0; i < n; ++i) Push(px[i], colors.size() == n ? colors[i] : colors[0]);
+    DrawCommand& cmd = commands_.back();
+    auto tri = [&](int a, int b, int c) {
+      indices_.insert(indices_.end(), {base + a, base + b, base + c});
+      cmd.indexCount += 3;
+    };
+    const int m = static_cast<int>(n);
+    if (tris.empty()) {
+      for (int i = 1; i + 1 < m; ++i) tri(0, i, i + 1);
+    } else {
+      for (size_t i = 0; i + 2 < tris.size(); i += 3)
+        if (std::min({tris[i], tris[i + 1], tris[i + 2]}) >= 0 && std::max({tris[i], tris[i + 1], tris[i + 2]}) < m)
+          tri(tris[i], tris[i + 1], tris[i + 2]);
+    }
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     const Color c = colors.size() == n ? colors[i] : colors[0];
     const Vec2 off = gVertN[i] * (kFringe * 0.5f);

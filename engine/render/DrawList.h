@@ -81,6 +81,11 @@ class DrawList {
   void PopTint();
   void SetSortKey(SortKey k) { key_ = k; }
   const SortKey& sortKey() const { return key_; }
+  /// Off: fills get no anti-aliased fringe, their edge is hard at the shape's true edge. For a
+  /// fill lying on something that already hides its edge (an outline under it): a third of
+  /// the triangles. Clear turns it back on.
+  void SetFringe(bool on) { fringe_ = on; }
+  bool fringe() const { return fringe_; }
   /// Pixels per local unit under the current transform and view (geometric mean of the axes).
   float PixelScale() const { return pixelScale_; }
   /// Local point to SDL pixels.
@@ -159,6 +164,7 @@ class DrawList {
   Color tint_;
   std::vector<Color> tintStack_;
   SortKey key_;
+  bool fringe_ = true;
   std::vector<Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<DrawCommand> commands_;

@@ -87,6 +87,7 @@ void Renderer::Setup() {
 }
 
 void Renderer::SetStaticCache(bool on) {
+  Flush();
   SDL_RendererInfo info;
   staticCacheOn_ = on && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
   if (!staticCacheOn_) DropStaticCache();
@@ -95,7 +96,8 @@ void Renderer::SetStaticCache(bool on) {
 void Renderer::DropStaticCache() {
   if (staticTexture_) SDL_DestroyTexture(staticTexture_);
   staticTexture_ = nullptr;
-  staticHashes_.clear();
+  pictureValid_ = false;
+  DropBackPicture();
 }
 
 Renderer::~Renderer() {
@@ -126,11 +128,23 @@ std::string Renderer::backendName() const {
   return info.name;
 }
 
+bool Renderer::UsePicture() const { return staticCacheOn_; }
+
 void Renderer::Clear() {
+  if (UsePicture()) {
+    // Whatever was gathered is covered by this clear.
+    framePending_ = true;
+    frameClear_ = clearColor_;
+    pendingCount_ = 0;
+    draws_.clear();
+    refCursor_ = prevCursor_ = -1;
+    for (DrawRecord& d : refDraws_) d.matched = false;
+    for (DrawRecord& d : prevDraws_) d.matchedPrev = false;
+    return;
+  }
   const Rgba8 c = ToRgba8(clearColor_);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
-  clearedNothingDrawn_ = true;
 }
 
 SDL_Texture* Renderer::TextureFor(const Image& image) {
@@ -205,11 +219,12 @@ uint64_t HashBytes(uint64_t h, const void* data, size_t n) {
 
 // What a draw puts on screen: its texture (and version), its vertices and its triangles
 // relative to its first vertex, so the same picture drawn after a changed one still matches.
-uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx) {
+// Also the pixels it may touch (lo, hi: the vertex range it uses).
+uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx, int& lo, int& hi) {
   uint64_t h = Mix(c.texture ? c.texture->id() : 0, c.texture ? c.texture->version() : 0);
+  lo = INT_MAX, hi = -1;
   if (c.indexCount == 0) return h;
   const int* ix = idx + c.firstIndex;
-  int lo = INT_MAX, hi = -1;
   for (uint32_t k = 0; k < c.indexCount; ++k) {
     lo = std::min(lo, ix[k]);
     hi = std::max(hi, ix[k]);
@@ -221,77 +236,433 @@ uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx) 
   return HashBytes(h, verts + lo, sizeof(Vertex) * static_cast<size_t>(hi - lo + 1));
 }
 
-// A kept picture pays off only over enough geometry: its copy is a full-target blit.
+bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
+  return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+}
+
+// A back picture pays off only over enough geometry: restoring from it is a copy.
 constexpr uint64_t kMinCachedTriangles = 2000;
+// At most this many clipped passes a frame; more changed places are merged.
+constexpr size_t kMaxDirtyRects = 24;
+// Past this share of the screen a frame is drawn whole.
+constexpr double kBigShare = 0.5;
+// A frame whose changed draws since the one before (boxes of the new and the gone ones,
+// summed) cover less than this share may be kept.
+constexpr double kCalmShare = 0.5;
+// Frames in a row the kept frame may be much worse than the one before before it is renewed.
+constexpr int kStaleFrames = 3;
 
 }  // namespace
 
 void Renderer::Submit(const DrawList& list) {
-  const std::vector<DrawCommand> cmds = list.SortedCommands();
-  const bool first = clearedNothingDrawn_;
-  clearedNothingDrawn_ = false;
-  cachedLast_ = 0;
-  size_t from = 0;
-  if (targetsReset_.exchange(false)) DropStaticCache();
-  if (first && staticCacheOn_) {
-    const Vertex* verts = list.vertices().data();
-    const int* idx = list.indices().data();
-    hashes_.resize(cmds.size());
-    for (size_t i = 0; i < cmds.size(); ++i) hashes_[i] = HashCommand(cmds[i], verts, idx);
-    auto samePrefix = [&](const std::vector<uint64_t>& other) {
-      size_t n = 0;
-      while (n < hashes_.size() && n < other.size() && hashes_[n] == other[n]) ++n;
-      return n;
-    };
-    const int w = width(), h = height();
-    const bool sizeKept = staticTexture_ && staticW_ == w && staticH_ == h;
-    size_t kept = sizeKept && samePrefix(staticHashes_) == staticHashes_.size() ? staticHashes_.size() : 0;
-    // Draws unchanged since the frame before are worth keeping when there are enough of them.
-    const size_t stable = samePrefix(lastHashes_);
-    uint64_t stableTriangles = 0;
-    for (size_t i = 0; i < stable; ++i) stableTriangles += cmds[i].indexCount / 3;
-    if (stable > kept && stableTriangles >= kMinCachedTriangles && (kept == 0 || stable >= kept + kept / 4 + 8)) {
-      if (!sizeKept) {
-        DropStaticCache();
-        staticTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-        staticW_ = w;
-        staticH_ = h;
-      }
-      if (staticTexture_ && SDL_SetRenderTarget(renderer_, staticTexture_) == 0) {
-        // Copied 1:1 over the cleared target: no blending, no filtering.
-        SDL_SetTextureBlendMode(staticTexture_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(staticTexture_, SDL_ScaleModeNearest);
-        const Rgba8 c = ToRgba8(clearColor_);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderClear(renderer_);
-        SubmitRange(list, cmds, 0, stable);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        staticHashes_.assign(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(stable));
-        kept = stable;
-      } else {
-        DropStaticCache();
-        kept = 0;
-      }
-    }
-    lastHashes_.swap(hashes_);
-    if (kept > 0) {
-      SDL_RenderCopy(renderer_, staticTexture_, nullptr, nullptr);
-      ++drawCalls_;
-      triangles_ += 2;
-      cachedLast_ = from = kept;
-    }
+  if (!framePending_) {
+    cachedLast_ = 0;
+    DrawNow(list);
+    Font::TrimAtlases();
+    return;
   }
-  SubmitRange(list, cmds, from, cmds.size());
+  if (pending_.size() <= pendingCount_) pending_.emplace_back();
+  Pending& p = pending_[pendingCount_++];
+  p.vertices.assign(list.vertices().begin(), list.vertices().end());
+  p.indices.assign(list.indices().begin(), list.indices().end());
+  p.cmds = list.SortedCommands();
+  p.textures.resize(p.cmds.size());
+  const Vertex* verts = p.vertices.data();
+  const int* idx = p.indices.data();
+  const int w = width(), h = height();
+  size_t kept = 0;
+  const size_t firstOfList = draws_.size();
+  for (size_t i = 0; i < p.cmds.size(); ++i) {
+    const DrawCommand& c = p.cmds[i];
+    // The texture is fixed now: the image may change or go before the frame is drawn.
+    p.textures[i] = c.texture ? TextureFor(*c.texture) : nullptr;
+    DrawRecord d;
+    int lo, hi;
+    d.hash = HashCommand(c, verts, idx, lo, hi);
+    d.textured = c.texture != nullptr;
+    if (hi >= lo) {
+      float x0 = verts[lo].x, y0 = verts[lo].y, x1 = x0, y1 = y0;
+      for (int k = lo + 1; k <= hi; ++k) {
+        x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
+        y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+      }
+      // A pixel is drawn when its centre is covered; one more on each side for rounding.
+      auto clampTo = [](float v, int n) { return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(n) + 1)); };
+      d.x0 = std::max(0, clampTo(std::floor(x0), w) - 1), d.y0 = std::max(0, clampTo(std::floor(y0), h) - 1);
+      d.x1 = std::min(w, clampTo(std::ceil(x1), w) + 1), d.y1 = std::min(h, clampTo(std::ceil(y1), h) + 1);
+      if (d.x1 <= d.x0 || d.y1 <= d.y0) d.x0 = d.y0 = d.x1 = d.y1 = 0;
+    }
+    // The earliest draw of the kept frame (and of the frame before) with this hash, after the
+    // last one matched: matched draws keep their order, so every pixel that no unmatched draw
+    // touches comes out the same.
+    Match(d, &DrawRecord::matched, refDraws_, refByHash_, refCursor_);
+    Match(d, &DrawRecord::matchedPrev, prevDraws_, prevByHash_, prevCursor_);
+    draws_.push_back(d);
+  }
+  // A first guess of the draws the picture gives (Flush knows for sure).
+  int64_t refChanged = 0, prevChanged = 0;
+  for (const DrawRecord& d : draws_) {
+    if (!d.matched) refChanged += d.area();
+    if (!d.matchedPrev) prevChanged += d.area();
+  }
+  const double screen = static_cast<double>(w) * h;
+  bool DrawRecord::*flag = nullptr;
+  if (RefUsable(w, h) && static_cast<double>(refChanged) <= kBigShare * screen)
+    flag = &DrawRecord::matched;
+  else if (!prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen)
+    flag = &DrawRecord::matchedPrev;  // the kept frame is renewed with this one
+  for (size_t i = firstOfList; i < draws_.size() && flag; ++i)
+    if (draws_[i].*flag) ++kept;
+  cachedLast_ = kept;
   Font::TrimAtlases();
 }
 
-void Renderer::SubmitRange(const DrawList& list, const std::vector<DrawCommand>& cmds, size_t begin, size_t end) {
+void Renderer::Match(DrawRecord& d, bool DrawRecord::*flag, std::vector<DrawRecord>& old,
+                     const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor) {
+  auto it = std::lower_bound(byHash.begin(), byHash.end(),
+                             std::pair<uint64_t, uint32_t>{d.hash, static_cast<uint32_t>(cursor + 1)});
+  if (it == byHash.end() || it->first != d.hash) return;
+  d.*flag = true;
+  old[it->second].*flag = true;
+  cursor = it->second;
+}
+
+bool Renderer::RefUsable(int w, int h) const {
+  return pictureValid_ && staticTexture_ && staticW_ == w && staticH_ == h && refClear_ == frameClear_;
+}
+
+void Renderer::MergeDirty(int w, int h) {
+  // On the software backend clipping a scaled copy can shift its source pixels: a textured
+  // draw in a dirty place is drawn whole there, so the place grows to hold it. Overlapping
+  // places merge; past kMaxDirtyRects the two whose union adds the least area join.
+  auto unite = [](const Box& a, const Box& b) {
+    return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  };
+  auto area = [](const Box& b) { return static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const DrawRecord& d : draws_) {
+      if (!fastQuadCopies_ || !d.textured || d.x1 <= d.x0) continue;
+      for (Box& b : dirty_) {
+        if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+        if (d.x0 < b.x0 || d.y0 < b.y0 || d.x1 > b.x1 || d.y1 > b.y1) {
+          b = unite(b, {d.x0, d.y0, d.x1, d.y1});
+          changed = true;
+        }
+      }
+    }
+    for (size_t i = 0; i < dirty_.size(); ++i)
+      for (size_t j = i + 1; j < dirty_.size();) {
+        const Box a = dirty_[i], b = dirty_[j];
+        if (Overlaps(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0, b.x1, b.y1)) {
+          dirty_[i] = unite(a, b);
+          dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(j));
+          changed = true;
+          j = i + 1;
+        } else {
+          ++j;
+        }
+      }
+    if (dirty_.size() > kMaxDirtyRects) {
+      int64_t best = INT64_MAX;
+      size_t bi = 0, bj = 1;
+      for (size_t i = 0; i < dirty_.size(); ++i)
+        for (size_t j = i + 1; j < dirty_.size(); ++j) {
+          const int64_t grow = area(unite(dirty_[i], dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
+          if (grow < best) best = grow, bi = i, bj = j;
+        }
+      dirty_[bi] = unite(dirty_[bi], dirty_[bj]);
+      dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(bj));
+      changed = true;
+    }
+  }
+  (void)w, (void)h;
+}
+
+void Renderer::Flush() {
+  if (!framePending_) return;
+  framePending_ = false;
+  const int w = width(), h = height();
+  const double screen = static_cast<double>(w) * h;
+  if (targetsReset_.exchange(false)) DropStaticCache();
+  const Rgba8 c = ToRgba8(frameClear_);
+  UpdateBackPicture(w, h);
+  // How much moved since the frame before, and where this frame differs from the kept one:
+  // the boxes of its unmatched draws and of the kept frame's draws that are gone.
+  int64_t prevChanged = 0;
+  for (const DrawRecord& d : draws_)
+    if (!d.matchedPrev) prevChanged += d.area();
+  for (const DrawRecord& d : prevDraws_)
+    if (!d.matchedPrev) prevChanged += d.area();
+  const bool calm =
+      !prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen;
+  bool usePicture = RefUsable(w, h);
+  int64_t refArea = 0;
+  dirty_.clear();
+  if (usePicture) {
+    for (const DrawRecord& d : draws_)
+      if (!d.matched && d.x1 > d.x0) dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
+    for (const DrawRecord& d : refDraws_)
+      if (!d.matched && d.x1 > d.x0) dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
+    MergeDirty(w, h);
+    for (const Box& b : dirty_) refArea += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+    usePicture = static_cast<double>(refArea) <= kBigShare * screen;
+  }
+  // The kept frame is renewed when this one holds still against the frame before but the kept
+  // one is of no use, or for a few frames in a row much worse than the frame before would be.
+  if (calm && usePicture && refArea > 2 * prevChanged + static_cast<int64_t>(screen / 50))
+    ++staleFrames_;
+  else
+    staleFrames_ = 0;
+  const bool renew = calm && (!usePicture || staleFrames_ >= kStaleFrames);
+  // Starts a place (or the whole target) as the leading still draws leave it.
+  auto start = [&](const SDL_Rect* r) {
+    if (backRun_ > 0) {
+      SDL_RenderCopy(renderer_, backTexture_, r, r);
+      ++drawCalls_;
+      triangles_ += 2;
+    } else if (r) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRect(renderer_, r);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      SDL_RenderClear(renderer_);
+    }
+  };
+  auto copyKept = [&] {
+    SDL_RenderCopy(renderer_, staticTexture_, nullptr, nullptr);
+    ++drawCalls_;
+    triangles_ += 2;
+  };
+  if (renew) {
+    if (!staticTexture_ || staticW_ != w || staticH_ != h) {
+      if (staticTexture_) SDL_DestroyTexture(staticTexture_);
+      staticTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+      staticW_ = w, staticH_ = h;
+      if (staticTexture_) {
+        // Copied 1:1 over the whole screen: no blending, no filtering.
+        SDL_SetTextureBlendMode(staticTexture_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(staticTexture_, SDL_ScaleModeNearest);
+      }
+    }
+    pictureValid_ = false;
+    if (staticTexture_ && SDL_SetRenderTarget(renderer_, staticTexture_) == 0) {
+      start(nullptr);
+      DrawFrom(backRun_, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      copyKept();
+      pictureValid_ = true;
+      refClear_ = frameClear_;
+      refDraws_ = draws_;
+      refByHash_.resize(refDraws_.size());
+      for (size_t i = 0; i < refDraws_.size(); ++i) refByHash_[i] = {refDraws_[i].hash, static_cast<uint32_t>(i)};
+      std::sort(refByHash_.begin(), refByHash_.end());
+      staleFrames_ = 0;
+      redrawnShare_ = 1;
+    } else {
+      start(nullptr);
+      DrawFrom(backRun_, nullptr);
+    }
+  } else if (usePicture) {
+    // The kept frame, then its dirty places started again and drawn over, clipped.
+    copyKept();
+    for (const Box& b : dirty_) {
+      const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+      start(&r);
+    }
+    if (!dirty_.empty()) {
+      DrawFrom(backRun_, &dirty_);
+      SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    redrawnShare_ = static_cast<float>(static_cast<double>(refArea) / screen);
+  } else {
+    start(nullptr);
+    DrawFrom(backRun_, nullptr);
+    redrawnShare_ = 1;
+    cachedLast_ = 0;
+  }
+  // The frame the next one is compared with for calm; the kept frame's matches start over.
+  prevClear_ = frameClear_;
+  prevDraws_.swap(draws_);
+  draws_.clear();
+  prevByHash_.resize(prevDraws_.size());
+  for (size_t i = 0; i < prevDraws_.size(); ++i) {
+    prevDraws_[i].matched = prevDraws_[i].matchedPrev = false;
+    prevByHash_[i] = {prevDraws_[i].hash, static_cast<uint32_t>(i)};
+  }
+  std::sort(prevByHash_.begin(), prevByHash_.end());
+  for (DrawRecord& d : refDraws_) d.matched = d.matchedPrev = false;
+  pendingCount_ = 0;
+}
+
+void Renderer::DrawNow(const DrawList& list) {
+  const std::vector<DrawCommand> cmds = list.SortedCommands();
   const Vertex* verts = list.vertices().data();
   const int vertexCount = static_cast<int>(list.vertices().size());
   const int* idx = list.indices().data();
+  for (size_t i = 0; i < cmds.size();) {
+    const Image* image = cmds[i].texture;
+    SDL_Texture* tex = image ? TextureFor(*image) : nullptr;
+    size_t j = i;
+    // Neighbours in draw order that share a texture and follow each other go out together.
+    uint32_t first = cmds[i].firstIndex, count = 0;
+    for (; j < cmds.size() && cmds[j].texture == image; ++j) {
+      const uint32_t n = cmds[j].indexCount - cmds[j].indexCount % 3;
+      if (count > 0 && first + count != cmds[j].firstIndex) {
+        if (!image || tex) DrawRun(verts, vertexCount, idx, first, count, tex);
+        first = cmds[j].firstIndex, count = 0;
+      }
+      if (count == 0) first = cmds[j].firstIndex;
+      count += n;
+    }
+    if (count > 0 && (!image || tex)) DrawRun(verts, vertexCount, idx, first, count, tex);
+    i = j;
+  }
+}
+
+void Renderer::DrawFrom(size_t fromRecord, const std::vector<Box>* clip) {
+  size_t record = 0;
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    const size_t n = pending_[i].cmds.size();
+    if (record + n > fromRecord)
+      DrawPending(pending_[i], record, fromRecord > record ? fromRecord - record : 0, n, clip);
+    record += n;
+  }
+}
+
+void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip) {
+  const Vertex* verts = p.vertices.data();
+  const int vertexCount = static_cast<int>(p.vertices.size());
+  const int* idx = p.indices.data();
+  if (!clip) {
+    for (size_t i = from; i < to;) {
+      SDL_Texture* tex = p.textures[i];
+      const bool textured = p.cmds[i].texture != nullptr;
+      uint32_t first = p.cmds[i].firstIndex, count = 0;
+      size_t j = i;
+      // Neighbours in draw order that share a texture and follow each other go out together.
+      for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
+        const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
+        if (count > 0 && first + count != p.cmds[j].firstIndex) {
+          if (!textured || tex) DrawRun(verts, vertexCount, idx, first, count, tex);
+          count = 0;
+        }
+        if (count == 0) first = p.cmds[j].firstIndex;
+        count += n;
+      }
+      if (count > 0 && (!textured || tex)) DrawRun(verts, vertexCount, idx, first, count, tex);
+      i = j;
+    }
+    return;
+  }
+  // Once per dirty place, clipped to it: the draws that touch it, and of those that reach out
+  // of it only the triangles that touch it (the software backend takes whole draws: it turns
+  // triangle pairs into rectangles, and a lone half would not give the same pixels).
+  for (const Box& b : *clip) {
+    const SDL_Rect rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+    SDL_RenderSetClipRect(renderer_, &rect);
+    const float fx0 = static_cast<float>(b.x0) - 1, fy0 = static_cast<float>(b.y0) - 1;
+    const float fx1 = static_cast<float>(b.x1) + 1, fy1 = static_cast<float>(b.y1) + 1;
+    for (size_t i = from; i < to;) {
+      SDL_Texture* tex = p.textures[i];
+      const bool textured = p.cmds[i].texture != nullptr;
+      scratch_.clear();
+      size_t j = i;
+      for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
+        const DrawRecord& d = draws_[record + j];
+        if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+        const int* ix = idx + p.cmds[j].firstIndex;
+        const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
+        const bool inside = d.x0 >= b.x0 && d.y0 >= b.y0 && d.x1 <= b.x1 && d.y1 <= b.y1;
+        if (inside || fastQuadCopies_) {
+          scratch_.insert(scratch_.end(), ix, ix + n);
+          continue;
+        }
+        for (uint32_t k = 0; k < n; k += 3) {
+          const Vertex &v0 = verts[ix[k]], &v1 = verts[ix[k + 1]], &v2 = verts[ix[k + 2]];
+          if (std::max({v0.x, v1.x, v2.x}) < fx0 || std::min({v0.x, v1.x, v2.x}) > fx1 ||
+              std::max({v0.y, v1.y, v2.y}) < fy0 || std::min({v0.y, v1.y, v2.y}) > fy1)
+            continue;
+          scratch_.insert(scratch_.end(), ix + k, ix + k + 3);
+        }
+      }
+      if (!scratch_.empty() && (!textured || tex))
+        DrawRun(verts, vertexCount, scratch_.data(), 0, static_cast<uint32_t>(scratch_.size()), tex);
+      i = j;
+    }
+  }
+}
+
+// The back picture: the longest leading run of draws that came out the same as the frame
+// before, alone over the clear colour. Dirty places and whole frames start from it, so those
+// draws are never sent again while they hold.
+void Renderer::UpdateBackPicture(int w, int h) {
+  backRun_ = 0;
+  bool valid =
+      backTexture_ && backW_ == w && backH_ == h && backClear_ == frameClear_ && backHashes_.size() <= draws_.size();
+  for (size_t i = 0; valid && i < backHashes_.size(); ++i) valid = draws_[i].hash == backHashes_[i];
+  size_t kept = valid ? backHashes_.size() : 0;
+  size_t stable = 0;
+  uint64_t stableTriangles = 0;
+  {
+    size_t record = 0;
+    for (size_t li = 0; li < pendingCount_ && stable == record; ++li) {
+      const Pending& p = pending_[li];
+      for (size_t i = 0; i < p.cmds.size(); ++i, ++record) {
+        if (record >= prevDraws_.size() || draws_[record].hash != prevDraws_[record].hash) break;
+        stableTriangles += p.cmds[i].indexCount / 3;
+        ++stable;
+      }
+    }
+  }
+  if (stable > kept && stableTriangles >= kMinCachedTriangles && (kept == 0 || stable >= kept + kept / 4 + 8)) {
+    if (!backTexture_ || backW_ != w || backH_ != h) {
+      if (backTexture_) SDL_DestroyTexture(backTexture_);
+      backTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+      backW_ = w, backH_ = h;
+      if (backTexture_) {
+        SDL_SetTextureBlendMode(backTexture_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(backTexture_, SDL_ScaleModeNearest);
+      }
+    }
+    if (backTexture_ && SDL_SetRenderTarget(renderer_, backTexture_) == 0) {
+      const Rgba8 c = ToRgba8(frameClear_);
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      SDL_RenderClear(renderer_);
+      // Only the run: the draws after it are not sent.
+      size_t record = 0;
+      for (size_t li = 0; li < pendingCount_ && record < stable; ++li) {
+        const size_t n = std::min(pending_[li].cmds.size(), stable - record);
+        DrawPending(pending_[li], record, 0, n, nullptr);
+        record += pending_[li].cmds.size();
+      }
+      SDL_SetRenderTarget(renderer_, nullptr);
+      backHashes_.resize(stable);
+      for (size_t i = 0; i < stable; ++i) backHashes_[i] = draws_[i].hash;
+      backClear_ = frameClear_;
+      kept = stable;
+    } else {
+      DropBackPicture();
+      kept = 0;
+    }
+  }
+  backRun_ = kept;
+}
+
+void Renderer::DropBackPicture() {
+  if (backTexture_) SDL_DestroyTexture(backTexture_);
+  backTexture_ = nullptr;
+  backHashes_.clear();
+  backRun_ = 0;
+}
+
+void Renderer::DrawRun(const Vertex* verts, int vertexCount, const int* idx, uint32_t first, uint32_t count,
+                       SDL_Texture* tex) {
   // A run of indices [runFirst, runFirst + runCount) that goes out as one call.
-  uint32_t runFirst = 0, runCount = 0;
-  auto flush = [&](SDL_Texture* tex) {
+  uint32_t runFirst = first, runCount = 0;
+  auto flush = [&] {
     if (runCount == 0) return;
     if (SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(verts), vertexCount, idx + runFirst,
                            static_cast<int>(runCount)) != 0)
@@ -300,53 +671,40 @@ void Renderer::SubmitRange(const DrawList& list, const std::vector<DrawCommand>&
     triangles_ += runCount / 3;
     runCount = 0;
   };
-  auto add = [&](SDL_Texture* tex, uint32_t first, uint32_t count) {
-    if (runCount > 0 && runFirst + runCount != first) flush(tex);
-    if (runCount == 0) runFirst = first;
-    runCount += count;
-  };
-  for (size_t i = begin; i < end;) {
-    // Neighbours in draw order that share a texture go out together.
-    const Image* image = cmds[i].texture;
-    SDL_Texture* tex = image ? TextureFor(*image) : nullptr;
-    const float texW = image ? static_cast<float>(image->width()) : 0, texH = image ? image->height() : 0;
-    size_t j = i;
-    for (; j < end && cmds[j].texture == image; ++j) {
-      if (image && !tex) continue;
-      const uint32_t first = cmds[j].firstIndex, count = cmds[j].indexCount - cmds[j].indexCount % 3;
-      if (!(tex && fastQuadCopies_)) {
-        add(tex, first, count);
-        continue;
-      }
-      const int* ix = idx + first;
-      for (uint32_t k = 0; k + 2 < count;) {
-        SDL_Rect src;
-        SDL_FRect dst;
-        if (k + 5 < count && AsCopy(verts, ix + k, src, dst, texW, texH)) {
-          flush(tex);
-          const Vertex& c = verts[ix[k]];
-          SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-          SDL_SetTextureAlphaMod(tex, c.a);
-          SDL_RenderCopyF(renderer_, tex, &src, &dst);
-          ++drawCalls_;
-          triangles_ += 2;
-          k += 6;
-          continue;
-        }
-        add(tex, first + k, 3);
-        k += 3;
-      }
-    }
-    flush(tex);
-    if (tex && fastQuadCopies_) {
-      SDL_SetTextureColorMod(tex, 255, 255, 255);
-      SDL_SetTextureAlphaMod(tex, 255);
-    }
-    i = j;
+  if (!(tex && fastQuadCopies_)) {
+    runCount = count;
+    flush();
+    return;
   }
+  int texWi = 0, texHi = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &texWi, &texHi);
+  const float texW = static_cast<float>(texWi), texH = static_cast<float>(texHi);
+  const int* ix = idx + first;
+  for (uint32_t k = 0; k + 2 < count;) {
+    SDL_Rect src;
+    SDL_FRect dst;
+    if (k + 5 < count && AsCopy(verts, ix + k, src, dst, texW, texH)) {
+      flush();
+      const Vertex& c = verts[ix[k]];
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      SDL_RenderCopyF(renderer_, tex, &src, &dst);
+      ++drawCalls_;
+      triangles_ += 2;
+      k += 6;
+      continue;
+    }
+    if (runCount == 0) runFirst = first + k;
+    runCount += 3;
+    k += 3;
+  }
+  flush();
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
 }
 
 void Renderer::Present() {
+  Flush();
   if (!surface_ && ownsRenderer_) {
     SDL_RenderPresent(renderer_);
   } else {
@@ -356,6 +714,7 @@ void Renderer::Present() {
 }
 
 void Renderer::EndFrame() {
+  Flush();
   ++frame_;
   for (uint64_t id : Image::TakeReleasedIds()) {
     auto it = textures_.find(id);
@@ -374,6 +733,7 @@ void Renderer::EndFrame() {
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {
+  Flush();
   const int w = width(), h = height();
   rgba.resize(static_cast<size_t>(w) * h * 4);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
@@ -384,6 +744,7 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {
 }
 
 Color Renderer::ReadPixel(int x, int y) {
+  Flush();
   uint8_t p[4] = {0, 0, 0, 0};
   const SDL_Rect r{x, y, 1, 1};
   if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, p, 4) != 0) return Color::Clear();

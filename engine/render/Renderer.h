@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -50,21 +51,27 @@ class Renderer {
 
   void SetClearColor(Color c) { clearColor_ = c; }
   Color clearColor() const { return clearColor_; }
+  /// Starts a frame: the lists submitted until Flush are drawn over the clear colour.
   void Clear();
-  /// Draws the list in sort order; the list is not changed. Draws that share a texture and
-  /// follow each other go out as one call, straight from the list's buffers.
+  /// Draws the list in sort order (the list is not changed and may be reused at once).
+  /// Draws that share a texture and follow each other go out as one call.
   ///
-  /// The first list after Clear keeps a picture of its longest leading run of draws that
-  /// came out the same as the frame before (backdrop, tower, walls: whatever did not move):
-  /// while that run stays the same it is copied from the picture instead of drawn again.
-  /// The picture is rasterised by the same backend at the same size, so the frame's pixels
-  /// are the same either way.
+  /// After Clear the lists are gathered and drawn at Flush as one frame, which is kept as a
+  /// picture: only the places where a draw changed since the frame before (moved, new or gone)
+  /// are drawn again, clipped, over the picture; the rest is copied. The same backend draws at
+  /// the same size, so the pixels are the same as drawing everything. Without a Clear the list
+  /// is drawn at once over whatever is there.
   void Submit(const DrawList& list);
+  /// Draws the frame gathered since Clear. Present, EndFrame, Screenshot and the pixel reads
+  /// flush first; an owner that presents through SDL itself calls this before presenting.
+  void Flush();
   /// Off: every draw is sent every frame (for comparisons).
   void SetStaticCache(bool on);
   bool staticCache() const { return staticCacheOn_; }
-  /// Draws of the last Submit that came from the kept picture.
+  /// Draws of the last submitted list that come from the kept picture (as known so far).
   size_t cachedCommandsLastSubmit() const { return cachedLast_; }
+  /// Share of the frame drawn again at the last Flush (1: all of it).
+  float redrawnShareLastFrame() const { return redrawnShare_; }
   /// Shows the frame on a window renderer made here (headless or wrapped: only flushes, the
   /// owner presents). Also ages the texture cache.
   void Present();
@@ -99,19 +106,67 @@ class Renderer {
   bool ownsRenderer_ = true;
   Color clearColor_ = Color::Hex(0x8FD3FF);
   std::unordered_map<uint64_t, CachedTexture> textures_;
-  void SubmitRange(const DrawList& list, const std::vector<DrawCommand>& cmds, size_t begin, size_t end);
+
+  // One submitted list, copied so the caller may change it before the frame is drawn.
+  struct Pending {
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<DrawCommand> cmds;
+    std::vector<SDL_Texture*> textures;  // per command, resolved when submitted
+  };
+  // What a draw put on screen (hash) and where (pixel box, x0 y0 inclusive, x1 y1 exclusive).
+  struct DrawRecord {
+    uint64_t hash = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool textured = false;
+    bool matched = false;      // against the kept frame
+    bool matchedPrev = false;  // against the frame before
+    int64_t area() const { return static_cast<int64_t>(x1 - x0) * (y1 - y0); }
+  };
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  void DrawFrom(size_t fromRecord, const std::vector<Box>* clip);
+  void DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip);
+  void UpdateBackPicture(int w, int h);
+  static void Match(DrawRecord& d, bool DrawRecord::*flag, std::vector<DrawRecord>& old,
+                    const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor);
+  bool RefUsable(int w, int h) const;
+  void MergeDirty(int w, int h);
+  void DropBackPicture();
+  void DrawRun(const Vertex* verts, int vertexCount, const int* idx, uint32_t first, uint32_t count, SDL_Texture* tex);
+  void DrawNow(const DrawList& list);
   void DropStaticCache();
+  bool UsePicture() const;
+
   uint64_t frame_ = 0;
   uint64_t drawCalls_ = 0;
   uint64_t triangles_ = 0;
   bool fastQuadCopies_ = false;  // software backend: upright textured quads as copies
-  bool clearedNothingDrawn_ = false;
-  // The kept picture: hashes of the draws it holds, and last frame's hashes to compare with.
+  bool framePending_ = false;    // Clear was called; lists gather until Flush
+  Color frameClear_;
+  std::vector<Pending> pending_;
+  size_t pendingCount_ = 0;
+  // The kept frame: a whole frame drawn into a texture, and its draws to compare frames with.
   bool staticCacheOn_ = true;
   SDL_Texture* staticTexture_ = nullptr;
   int staticW_ = 0, staticH_ = 0;
-  std::vector<uint64_t> staticHashes_, lastHashes_, hashes_;
+  bool pictureValid_ = false;
+  Color refClear_, prevClear_;
+  std::vector<DrawRecord> draws_, refDraws_, prevDraws_;
+  std::vector<std::pair<uint64_t, uint32_t>> refByHash_, prevByHash_;  // (hash, index), sorted
+  int64_t refCursor_ = -1, prevCursor_ = -1;                           // last matched index
+  int staleFrames_ = 0;
+  std::vector<Box> dirty_;
+  std::vector<int> scratch_;
+  // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
+  SDL_Texture* backTexture_ = nullptr;
+  int backW_ = 0, backH_ = 0;
+  Color backClear_;
+  std::vector<uint64_t> backHashes_;
+  size_t backRun_ = 0;  // indices of the triangles in one dirty place
   size_t cachedLast_ = 0;
+  float redrawnShare_ = 1;
   std::atomic<bool> targetsReset_{false};
 };
 

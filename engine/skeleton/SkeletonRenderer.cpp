@@ -65,14 +65,28 @@ void DrawOutline(DrawList& list, const Primitive& p, Color tint, const SkeletonD
   Silhouette(list, p, w * 0.5f, Swapped(p.outline, o) * tint);
 }
 
+// An outline at least this wide (pixels) hides the fill's edge, so the fill needs no fringe:
+// a grown shape under the fill is opaque to half a pixel from its rim; a stroke over a
+// polygon's edge is opaque for its width less one pixel.
+constexpr float kHiddenUnderPx = 1.5f, kHiddenByStrokePx = 2.0f;
+
 void DrawFill(DrawList& list, const Primitive& p, Color tint, const SkeletonDrawOptions& o) {
   const float w = OutlineWidth(p, o);
+  const Color fill = Fill(p, tint, o);
+  // The fill's edge lies on its own opaque outline (under it, or the stroke over it), so an
+  // anti-aliased fringe there would only blend the fill into the outline colour.
+  const float minPx = p.shape == Primitive::Shape::Polygon ? kHiddenByStrokePx : kHiddenUnderPx;
+  const bool hidden = o.dropHiddenFringes && w * list.PixelScale() >= minPx && fill.a >= 1.0f &&
+                      Swapped(p.outline, o).a * tint.a >= 1.0f && list.tint().a >= 1.0f;
+  if (hidden) list.SetFringe(false);
   if (p.shape == Primitive::Shape::Polygon) {
-    Silhouette(list, p, 0, Fill(p, tint, o));
+    Silhouette(list, p, 0, fill);
+    list.SetFringe(true);
     if (w > 0 && p.points.size() >= 3) list.AddPolygonOutline(p.points, Swapped(p.outline, o) * tint, w);
     return;
   }
-  Silhouette(list, p, -w * 0.5f, Fill(p, tint, o));
+  Silhouette(list, p, -w * 0.5f, fill);
+  list.SetFringe(true);
 }
 
 // A limb segment: one round shape, so its outline can go under its neighbours' fills.

@@ -32,6 +32,9 @@ struct SkeletonDrawOptions {
   float outlineScale = 1;
   /// One outline pass for chains of single-shape limb segments.
   bool joinLimbOutlines = true;
+  /// A fill whose edge its own opaque outline hides goes without an anti-aliased fringe
+  /// (a third fewer triangles); off: every fill carries one.
+  bool dropHiddenFringes = true;
   /// Fills blend towards rgb by a: hit flashes, frozen or shadowed actors.
   Color overlay = Color::Clear();
   /// Applied to fill and outline colours before the overlay and the tint.

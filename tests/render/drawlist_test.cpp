@@ -85,6 +85,23 @@ TEST(DrawList, FilledShapesHaveOpaqueCoreAndClearFringe) {
   EXPECT_GE(opaque, 16u);
 }
 
+TEST(DrawList, FillsWithoutFringeAreOpaqueToTheirTrueEdge) {
+  DrawList dl;
+  dl.SetFringe(false);
+  dl.AddCircle({0, 0}, 20, Color::Hex(0xFF0000));
+  const size_t n = dl.vertices().size();
+  ASSERT_GE(n, 16u);
+  for (const Vertex& v : dl.vertices()) {
+    EXPECT_EQ(v.a, 255);
+    EXPECT_NEAR(std::hypot(v.x, v.y), 20.0f, 0.01f);
+  }
+  EXPECT_EQ(dl.triangleCount(), n - 2) << "the fan alone";
+  dl.Clear();
+  EXPECT_TRUE(dl.fringe()) << "a new frame starts anti-aliased";
+  dl.AddCircle({0, 0}, 20, Color::Hex(0xFF0000));
+  EXPECT_EQ(dl.triangleCount(), 3 * n - 2);
+}
+
 TEST(Triangulate, CoversAConcavePolygonWithNMinusTwoTriangles) {
   // An L shape (area 3) and a star (concave at every other vertex).
   const std::vector<Vec2> l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};

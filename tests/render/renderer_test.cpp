@@ -281,8 +281,87 @@ TEST(Renderer, KeptPictureOfUnchangedDrawsGivesTheSamePixels) {
   EXPECT_EQ(kept->cachedCommandsLastSubmit(), 0u);
 }
 
+// A frame of several lists (a world and a UI over it) drawn over the kept frame, with only
+// its changed places drawn again, must give the very pixels of drawing everything.
+TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
+  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
+  ASSERT_TRUE(kept && plain);
+  plain->SetStaticCache(false);
+  Camera2D camera;
+  camera.SetViewport(160, 120);
+  camera.orthographicSize = 3;
+  Image badge(4, 4);
+  badge.Fill(Color::Hex(0x22CC44));
+  struct Step {
+    const char* what;
+    float actorX;  // the moving shape, under the badge when near 1
+    bool popup;    // a dim over everything and a panel in the middle
+    float panelX;
+    Color clear;
+    bool recolor;     // the badge's pixels change, its draw does not
+    bool expectKept;  // only changed places drawn again (a frame that holds still after a
+                      // big change renews the kept frame: drawn whole once)
+  };
+  const Color sky = Color::Hex(0x8FD3FF), dusk = Color::Hex(0x303060);
+  const Step steps[] = {
+      {"first frame", -2, false, 0, sky, false, false},
+      {"still: renewed", -2, false, 0, sky, false, false},
+      {"actor moves", -1.5f, false, 0, sky, false, true},
+      {"actor under the badge", 0.9f, false, 0, sky, false, true},
+      {"popup opens", 0.9f, true, 0, sky, false, false},
+      {"popup holds, actor moves under it: renewed", 0.7f, true, 0, sky, false, false},
+      {"popup holds, actor moves again", -1.0f, true, 0, sky, false, true},
+      {"panel slides", -1.0f, true, 0.2f, sky, false, true},
+      {"badge recoloured", -1.0f, true, 0.2f, sky, true, true},
+      {"popup closes", -1.0f, false, 0, sky, false, false},
+      {"still again: renewed", -1.0f, false, 0, sky, false, false},
+      {"actor moves once more", -1.4f, false, 0, sky, false, true},
+      {"new clear colour", -1.4f, false, 0, dusk, false, false},
+  };
+  DrawList world, ui;
+  std::vector<uint8_t> a, b;
+  for (const Step& st : steps) {
+    if (st.recolor) {
+      badge.Fill(Color::Hex(0xCC2244));
+      badge.MarkDirty();
+    }
+    world.Clear();
+    world.SetView(camera.ViewMatrix());
+    world.SetSortKey({0, 0, 0});
+    world.AddRect({-4, -3}, {4, 3}, LinearGradient::Vertical({-4, -3}, {4, 3}, Color::Hex(0x2E7D32), sky));
+    for (int i = 0; i < 12; ++i)
+      world.AddCircleOutline({-3.5f + (i % 6) * 1.3f, -1.5f + (i / 6) * 2.0f}, 0.4f, Color::Hex(0x6B3F1D), 0.1f);
+    world.SetSortKey({1, 0, 0});
+    world.AddCapsule({st.actorX, -0.5f}, {st.actorX, 0.6f}, 0.25f, kRed);
+    world.SetSortKey({2, 0, 0});
+    world.AddImage(&badge, {0.6f, 0.2f}, {1.4f, 1.0f});
+    world.AddCircle({2.5f, 2.2f}, 0.3f, Color{1, 1, 0, 0.6f});
+    ui.Clear();
+    ui.SetView(camera.ViewMatrix());
+    ui.AddRoundedRect({-3.8f, -2.9f}, {-2.2f, -2.1f}, 0.2f, Color::Hex(0x3366FF));
+    if (st.popup) {
+      ui.SetSortKey({1, 0, 0});
+      ui.AddRect({-4, -3}, {4, 3}, Color{0, 0, 0, 0.5f});
+      ui.SetSortKey({2, 0, 0});
+      ui.AddRoundedRect({-1.2f + st.panelX, -0.8f}, {1.2f + st.panelX, 0.8f}, 0.3f, Color::Hex(0xFFF3D6));
+    }
+    for (Renderer* r : {kept.get(), plain.get()}) {
+      r->SetClearColor(st.clear);
+      r->Clear();
+      r->Submit(world);
+      r->Submit(ui);
+    }
+    ASSERT_TRUE(kept->ReadPixels(a) && plain->ReadPixels(b));
+    EXPECT_TRUE(a == b) << st.what;
+    EXPECT_EQ(kept->redrawnShareLastFrame() < 1, st.expectKept) << st.what;
+    kept->Present();
+    plain->Present();
+  }
+}
+
 TEST(Renderer, DrawsSharingATextureGoOutAsOneCall) {
   auto r = Renderer::CreateHeadless(64, 64);
+  r->SetStaticCache(false);  // the calls of the list alone, drawn at once
   Image img(4, 4);
   img.Fill(Color::White());
   DrawList list;

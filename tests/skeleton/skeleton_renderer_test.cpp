@@ -90,6 +90,40 @@ TEST_F(SkeletonRendererTest, DrawsEveryVisibleSlotWithFillAndOutline) {
   EXPECT_TRUE(Near(Pixel(AboveKnee()), kLine));
 }
 
+// A fill lying on its own opaque outline wide enough to hide its edge goes without a fringe;
+// thin or see-through outlines keep it, so the edge never shows the background.
+TEST_F(SkeletonRendererTest, FillsHiddenByTheirOutlineDropTheirFringe) {
+  struct Case {
+    const char* what;
+    float outlineScale;
+    float tintAlpha;
+    bool fewer;
+  };
+  const Case cases[] = {{"wide opaque outlines", 1, 1, true},
+                        {"outlines under a pixel", 0.05f, 1, false},
+                        {"a see-through rig", 1, 0.5f, false}};
+  for (const Case& c : cases) {
+    SkeletonDrawOptions o;
+    o.outlineScale = c.outlineScale;
+    DrawList every, plain;
+    for (DrawList* l : {&every, &plain}) {
+      l->SetView(world->camera.ViewMatrix());
+      l->SetTint(Color(1, 1, 1, c.tintAlpha));
+      o.dropHiddenFringes = l == &plain;
+      DrawSkeleton(*l, *anim->skeleton(), o);
+    }
+    EXPECT_EQ(plain.triangleCount() < every.triangleCount(), c.fewer) << c.what;
+    if (c.fewer) {
+      EXPECT_LT(plain.triangleCount(), every.triangleCount() * 4 / 5) << c.what;
+    }
+  }
+  // Drawn, the rig keeps its colours and its knee without a seam.
+  Render();
+  EXPECT_TRUE(Near(Pixel(BoneAt("body") + Vec2{0, 0.6f}), kSkin));
+  EXPECT_TRUE(Near(Pixel(BoneAt("body") + Vec2{0.2f, 0.1f}), kLine));
+  EXPECT_TRUE(Near(Pixel(AboveKnee()), kSkin));
+}
+
 TEST_F(SkeletonRendererTest, FollowsTheNodeAndAppliesSwapsOverlayAndTint) {
   const Vec2 torso = BoneAt("body") + Vec2{0, 0.6f};
   anim->node()->SetPosition({1, 0, 0});  // moved after the last pose: the drawing still follows
