@@ -1,6 +1,7 @@
 #include "engine/net/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "engine/core/MainThreadQueue.h"
 
@@ -38,22 +40,74 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->abort && t->abort->load() ? 1 : 0;
 }
 
+// libcurl and its TLS stack are several MiB of resident pages once mapped, and most runs never
+// ask the network anything, so the library is opened by the first request, not at start-up.
+struct CurlApi {
+  CURLcode (*globalInit)(long) = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+  std::string error;  // why the library could not be used; empty once it is ready
+};
+
+const CurlApi& Curl() {
+  static const CurlApi api = [] {
+    CurlApi a;
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      a.error = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
+      spdlog::error("http: {}", a.error);
+      return a;
+    }
+    bool ok = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      ok = ok && fn != nullptr;
+    };
+    bind(a.globalInit, "curl_global_init");
+    bind(a.easyInit, "curl_easy_init");
+    bind(a.easyCleanup, "curl_easy_cleanup");
+    bind(a.easySetopt, "curl_easy_setopt");
+    bind(a.easyPerform, "curl_easy_perform");
+    bind(a.easyGetinfo, "curl_easy_getinfo");
+    bind(a.easyStrerror, "curl_easy_strerror");
+    bind(a.slistAppend, "curl_slist_append");
+    bind(a.slistFreeAll, "curl_slist_free_all");
+    if (!ok) {
+      a.error = "libcurl lacks a function this program uses";
+    } else if (a.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      a.error = "libcurl did not start";
+    }
+    if (!a.error.empty()) spdlog::error("http: {}", a.error);
+    return a;  // the library stays loaded for the rest of the run
+  }();
+  return api;
+}
+
 struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(CURL* c) const { Curl().easyCleanup(c); }
+  void operator()(curl_slist* l) const { Curl().slistFreeAll(l); }
 };
 
 HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
   HttpResponse response;
   const bool post = request.method == "POST";
   if (!post && request.method != "GET") {
     response.error = "unsupported method " + request.method;
     return response;
   }
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  const CurlApi& api = Curl();
+  if (!api.error.empty()) {
+    response.error = api.error;
+    return response;
+  }
+  std::unique_ptr<CURL, CurlFree> curl(api.easyInit());
   if (!curl) {
     response.error = "cannot start a request";
     return response;
@@ -64,46 +118,46 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort)
   transfer.abort = abort;
   char errorText[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutSeconds * 1000));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "TowerBreaker/" TB_VERSION);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  api.easySetopt(c, CURLOPT_URL, request.url.c_str());
+  api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easySetopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easySetopt(c, CURLOPT_MAXREDIRS, 5L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
+  api.easySetopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutSeconds * 1000));
+  api.easySetopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+  api.easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
+  api.easySetopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  api.easySetopt(c, CURLOPT_USERAGENT, "TowerBreaker/" TB_VERSION);
+  api.easySetopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api.easySetopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  api.easySetopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  api.easySetopt(c, CURLOPT_XFERINFODATA, &transfer);
   if (post) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    api.easySetopt(c, CURLOPT_POST, 1L);
+    api.easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    api.easySetopt(c, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
   }
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
-    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    if (curl_slist* grown = api.slistAppend(list, line.c_str())) list = grown;
   }
   std::unique_ptr<curl_slist, CurlFree> headers(list);
-  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (headers) api.easySetopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = api.easyPerform(c);
   if (rc == CURLE_OK) {
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(transfer.body);
   } else if (transfer.overflowed || rc == CURLE_FILESIZE_EXCEEDED) {
     response.error = "answer larger than " + std::to_string(request.maxResponseBytes) + " bytes";
   } else {
-    response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    response.error = errorText[0] ? errorText : api.easyStrerror(rc);
   }
   return response;
 }
