@@ -6,8 +6,11 @@ namespace tb {
 namespace {
 
 const std::shared_future<ClipBank>& Build() {
-  static const std::shared_future<ClipBank> bank =
-      std::async(std::launch::async, [] { return ClipBank::BuildDefault(); }).share();
+  static const std::shared_future<ClipBank> bank = std::async(std::launch::async, [] {
+                                                     ClipBank bank = ClipBank::BuildDefault();
+                                                     bank.StoreAs16Bit();
+                                                     return bank;
+                                                   }).share();
   return bank;
 }
 

@@ -2,7 +2,8 @@
 // rendered once per run on worker threads and shared for the rest of it. The
 // app starts the rendering first thing, so it overlaps loading the content and
 // opening the platform, and no scene load ever waits for it again. Sound
-// components take their clips from it by name.
+// components take their clips from it by name. The bank keeps its clips at
+// 16 bits (AudioClip::StoreAs16Bit).
 #pragma once
 
 #include "engine/audio/SoundCatalogue.h"
