@@ -14,8 +14,6 @@
 #include "app/LevelsTool.h"
 #include "app/Options.h"
 #include "app/Prefs.h"
-#include "app/UiTool.h"
-#include "app/SoundsTool.h"
 #include "app/SoundsTool.h"
 #include "app/UiTool.h"
 #include "engine/audio/AudioDevice.h"
@@ -62,7 +60,13 @@ double Millis(uint64_t from, uint64_t to) {
 
 bool sceneLoaded = false;  // set by the scene observer, cleared once the frame is over
 
+// The GL driver allocates and frees a frame's worth of geometry every frame; what it frees stays
+// resident until handed back, and a bigger level leaves more behind.
+constexpr int kReleaseEveryFrames = 300;
+int framesSinceRelease = 0;
+
 void ReleaseFreeMemory() {
+  framesSinceRelease = 0;
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
@@ -386,6 +390,8 @@ bool PlayRun::Frame() {
     // back so the size stays flat from level to level.
     sceneLoaded = false;
     Font::ReleaseAtlases();
+    ReleaseFreeMemory();
+  } else if (!o.headless && ++framesSinceRelease >= kReleaseEveryFrames) {
     ReleaseFreeMemory();
   }
 

@@ -1,16 +1,26 @@
 #include "game/foundation/GameClips.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <future>
 
 namespace tb {
 namespace {
 
+ClipBank BuildStored() {
+  ClipBank bank = ClipBank::BuildDefault();
+  bank.StoreAs16Bit();
+#ifdef __GLIBC__
+  // The float renderings were made on worker threads, whose heaps keep freed pages until told.
+  malloc_trim(0);
+#endif
+  return bank;
+}
+
 const std::shared_future<ClipBank>& Build() {
-  static const std::shared_future<ClipBank> bank = std::async(std::launch::async, [] {
-                                                     ClipBank bank = ClipBank::BuildDefault();
-                                                     bank.StoreAs16Bit();
-                                                     return bank;
-                                                   }).share();
+  static const std::shared_future<ClipBank> bank = std::async(std::launch::async, BuildStored).share();
   return bank;
 }
 
