@@ -17,6 +17,9 @@
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
 #include "game/content/Assets.h"
+#include "game/services/AdScreens.h"
+#include "game/services/AdsManager.h"
+#include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiPreview.h"
 #include "game/ui/UiScreen.h"
@@ -58,26 +61,53 @@ Node* Show(const std::string& name, int w, int h, std::string& error) {
   return keep.get();
 }
 
+// One screen or popup at one shape, as players without and with the bottom banner see it.
+int CheckOne(const std::string& name, const Shape& s) {
+  int problems = 0;
+  const std::string at = name + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+  const float banner = AdScreens::StripHeight();
+  for (const bool withBanner : {false, true}) {
+    UIManager::bannerRoomOverride = withBanner ? banner : 0;
+    AdsManager::bannerAsked = true;  // as after a change to a screen that shows it
+    std::string error;
+    Node* root = Show(name, s.w, s.h, error);
+    if (!root) {
+      std::cout << "FAIL " << name << ": " << error << "\n";
+      ++problems;
+      break;
+    }
+    std::vector<std::string> found;
+    if (!withBanner) {
+      found = CheckUiGeometry(root, at);
+    } else {
+      if (AdsManager::bannerAsked && UIManager::Exists() &&
+          UIManager::BannerRoomFor(UIManager::instance->scene()) > 0) {
+        // The screen or popup keeps the banner up: the moved layout must hold too, clear of the strip.
+        found = CheckUiGeometry(root, at + " with the banner");
+        for (std::string& p : CheckClearOf(root, BottomStrip(root, banner), "banner", at))
+          found.push_back(std::move(p));
+      }
+      // Screens that show the medium rectangle instead keep a slot for it.
+      LayOutUi();
+      if (const Node* slot = AdScreens::MrecSlot(); slot && slot->activeInHierarchy()) {
+        const Rect mrec = AdScreens::MrecRectIn(slot->GetComponent<RectTransform>()->CanvasRect());
+        for (std::string& p : CheckClearOf(root, mrec, "medium rectangle", at)) found.push_back(std::move(p));
+      }
+    }
+    for (const std::string& p : found) std::cout << "FAIL " << p << "\n";
+    problems += static_cast<int>(found.size());
+  }
+  UIManager::bannerRoomOverride = -1;
+  return problems;
+}
+
 int Check() {
   int problems = 0;
   const std::vector<std::string> names = UiPreviewNames();
   for (const std::string& name : names)
-    for (const Shape& s : kShapes) {
-      std::string error;
-      Node* root = Show(name, s.w, s.h, error);
-      if (!root) {
-        std::cout << "FAIL " << name << ": " << error << "\n";
-        ++problems;
-        continue;
-      }
-      for (const std::string& p :
-           CheckUiGeometry(root, name + " at " + std::to_string(s.w) + "x" + std::to_string(s.h))) {
-        std::cout << "FAIL " << p << "\n";
-        ++problems;
-      }
-    }
+    for (const Shape& s : kShapes) problems += CheckOne(name, s);
   std::cout << UiLayouts::Names().size() << " layouts, " << names.size() << " screens and popups checked at 1080x1920, "
-            << "1080x2340 and 1440x1920, " << problems << " problems\n";
+            << "1080x2340 and 1440x1920, without and with the banner, " << problems << " problems\n";
   return problems ? 1 : 0;
 }
 

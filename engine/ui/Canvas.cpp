@@ -52,10 +52,31 @@ Rect RectTransform::rect() const {
     sz = c->size();
   } else {
     const RectTransform *p = parentRect();
-    const Vec2 parentSize = p ? p->rect().size() : Vec2{};
+    const Vec2 parentSize = p ? ParentArea(*p).size() : Vec2{};
     sz = Mul(anchorMax - anchorMin, parentSize) + sizeDelta;
   }
   return {-Mul(sz, pivot), Mul(sz, Vec2{1, 1} - pivot)};
+}
+
+Rect RectTransform::ParentArea(const RectTransform &parent) const {
+  Rect pr = parent.rect();
+  if (!safeArea)
+    return pr;
+  const Canvas *c = canvas();
+  if (!c || c->bottomInset <= 0)
+    return pr;
+  // Where the parent's bottom edge lies on the canvas decides how much of the
+  // strip it holds; a parent already above it keeps its whole rectangle.
+  const Mat4 m = parent.LocalToCanvas();
+  const float scaleY = m.at(1, 1);
+  if (scaleY <= 1e-6f)
+    return pr;
+  const float bottom = m.MultiplyPoint({pr.min, 0}).y;
+  const float edge = -c->size().y / 2 + c->bottomInset;
+  const float raise = (edge - bottom) / scaleY;
+  if (raise > 0)
+    pr.min.y = std::min(pr.max.y, pr.min.y + raise);
+  return pr;
 }
 
 Canvas *RectTransform::canvas() const {
@@ -103,7 +124,7 @@ void RectTransform::ApplyLayout() {
     return; // a canvas sits at its node's origin
   Vec2 target = anchoredPosition;
   if (const RectTransform *p = parentRect()) {
-    const Rect pr = p->rect();
+    const Rect pr = ParentArea(*p);
     const Vec2 lo = pr.min + Mul(pr.size(), anchorMin);
     const Vec2 hi = pr.min + Mul(pr.size(), anchorMax);
     target = lo + Mul(hi - lo, pivot) + anchoredPosition;

@@ -32,6 +32,10 @@ public:
   Vec2 referenceResolution = kReferenceResolution;
   /// Higher draws later (in front) and is hit first.
   int sortingOrder = 0;
+  /// Canvas units along the bottom edge kept clear for something drawn over the
+  /// game there (an advertising banner). Only nodes marked `safeArea` keep out
+  /// of it.
+  float bottomInset = 0;
 
   /// Canvas size for the current screen, canvas units.
   Vec2 size() const;
@@ -59,6 +63,9 @@ public:
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{};
   Vec2 sizeDelta{100, 100};
+  /// Lays the node out in its parent's rectangle less the part of it that lies
+  /// in the canvas's bottomInset strip, so bottom rows stay clear of a banner.
+  bool safeArea = false;
 
   /// Own rectangle in local units (origin at the pivot).
   Rect rect() const;
@@ -84,6 +91,9 @@ public:
   void ApplyLayout();
 
 private:
+  /// The parent's rectangle this node is laid out in (safeArea applied).
+  Rect ParentArea(const RectTransform &parent) const;
+
   Vec2 written_{};
   bool hasWritten_ = false;
 };

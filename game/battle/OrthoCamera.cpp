@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Renderer2D.h"
+#include "game/ui/UIManager.h"
 
 namespace tb {
 
@@ -36,8 +37,7 @@ Camera2D OrthoCamera::View() const {
     }
   }
   if (fit) FitToScreen(c);
-  if (node()) c.position = node()->position().xy();
-  c.orthographicSize = orthographicSize;
+  FrameAboveBottomInset(c, node() ? node()->position().xy() : c.position, orthographicSize);
   return c;
 }
 
@@ -45,8 +45,7 @@ void OrthoCamera::SyncRenderCamera() {
   Scene* s = node() ? node()->scene() : nullptr;
   if (!s) return;
   RenderWorld& rw = s->Service<RenderWorld>();
-  rw.camera.position = node()->position().xy();
-  rw.camera.orthographicSize = orthographicSize;
+  FrameAboveBottomInset(rw.camera, node()->position().xy(), orthographicSize);
   if (rw.fitViewportToTarget) FitToScreen(rw.camera);
 }
 

@@ -2,7 +2,10 @@
 // component; its node's position is the camera's position. The scene's
 // RenderWorld camera draws the world, so every LateUpdate this camera copies
 // its position and size into it; screen conversions go through the same
-// Camera2D so what is tapped is what was drawn.
+// Camera2D so what is tapped is what was drawn. While the screen keeps a strip
+// clear at its bottom (the banner's room), what the camera frames is drawn in
+// the part above it, so framings, bounds and scripted moves keep the tower
+// clear of the banner without knowing of it.
 #pragma once
 
 #include "engine/core/Component.h"

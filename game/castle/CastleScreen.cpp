@@ -188,7 +188,9 @@ void CastleWorld::Update() {
   if (!model) return;
   Scene* scene = node() ? node()->scene() : nullptr;
   if (scene) {
-    const Camera2D& camera = scene->Service<RenderWorld>().camera;
+    Camera2D& camera = scene->Service<RenderWorld>().camera;
+    // The castle stays framed above the banner's room, as it was laid out for the whole screen.
+    FrameAboveBottomInset(camera, {0, 0}, kOrthographicSize);
     const Vec2 sp = Input::mousePosition();
     const Vec3 w = camera.ScreenPointToWorld({sp.x, sp.y, 0});
     const CastlePoint p{w.x, w.y};

@@ -58,6 +58,7 @@ void BuildLoadingScene(Scene& scene) {
   managers->AddComponent<AppOpenAdsManager>();
   managers->AddComponent<AdScreens>();
   managers->AddComponent<GDPRScript>();
+  managers->AddComponent<PrivacyNoticeStart>();  // the game's own privacy notice, on Home once the form is gone
   scene.CreateNode("HandOver")->AddComponent<LoadingHandOver>()->data = data;
   scene.Service<RenderWorld>().camera.backgroundColor = UiTheme::Current().Palette("sky");
   // A battle asked for on the command line skips the bar.

@@ -28,6 +28,8 @@ class AdScreenHost {
   virtual int Open(const AdScreenRequest& request, AdScreenEvents events) = 0;
   /// Takes a screen down without a close report (banners, rectangles).
   virtual void Close(int id) = 0;
+  /// Height of the bottom banner strip in canvas units (0: the host shows no banner).
+  virtual float BannerHeight() const { return 0; }
 
   /// The host of the run (null: advertisements cannot be displayed).
   static AdScreenHost* Current();

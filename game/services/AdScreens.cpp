@@ -11,6 +11,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdsManager.h"
+#include "game/services/Consent.h"
+#include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiScreen.h"
 
@@ -18,7 +20,9 @@ namespace tb {
 
 namespace {
 
-constexpr int kAdLayerOrder = 500;  // above the screens, the popups and the block layer
+constexpr int kAdLayerOrder = 500;         // above the screens, the popups and the block layer
+constexpr float kDrawnBannerHeight = 180;  // the banner drawn here without the UI layouts
+constexpr Vec2 kMrecSize{900, 750};        // the medium rectangle's own size, layout or drawn
 
 // The game's palette: bright flat colours with clean dark outlines.
 const Color kAdInk = Color::Hex(0x1F2A44);
@@ -73,6 +77,15 @@ Node* RoundButton(Node* parent, const char* name, const std::string& text, Color
   b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
   AdLabel(b, "Label", text, fontSize, kAdWhite, {0, 0}, size)->outlineWidth = 4;
   return b;
+}
+
+void KeepPlacement(AdScreens::Screen& s) {
+  const RectTransform* rt = s.root ? s.root->GetComponent<RectTransform>() : nullptr;
+  if (!rt) return;
+  s.anchorMin = rt->anchorMin;
+  s.anchorMax = rt->anchorMax;
+  s.pivot = rt->pivot;
+  s.pos = rt->anchoredPosition;
 }
 
 const char* Headline(AdFormat f) {
@@ -143,6 +156,7 @@ int AdScreens::Open(const AdScreenRequest& request, AdScreenEvents events) {
   s.request = request;
   s.events = std::move(events);
   Build(s);
+  PlaceMrec(s);  // in its slot from its first frame
   screens_.push_back(std::move(s));
   Trace::Event("ad_screen", {{"format", AdFormatName(request.format)},
                              {"placement", request.placement},
@@ -157,6 +171,16 @@ void AdScreens::Close(int id) {
   if (it->root) Destroy(it->root.get());
   Trace::Event("ad_screen", {{"format", AdFormatName(it->request.format)}, {"state", "removed"}});
   screens_.erase(it);
+}
+
+float AdScreens::StripHeight() {
+  // The strip's own layout decides, as it is the one drawn.
+  if (const UiLayoutDoc* doc = UiLayouts::Get(LayoutName(AdFormat::Banner))) {
+    const auto& f = doc->root.fields;
+    if (f.contains("size") && f["size"].is_array() && f["size"].size() == 2 && f["size"][1].is_number())
+      return f["size"][1].get<float>();
+  }
+  return kDrawnBannerHeight;
 }
 
 void AdScreens::Finish(int id) {
@@ -200,7 +224,7 @@ float AdScreens::TopCloseIn() const {
 }
 
 bool AdScreens::Covering() const {
-  if (consentRoot_) return true;
+  if (consentRoot_ || (CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing())) return true;
   for (const Screen& s : screens_)
     if (s.request.format != AdFormat::Banner && s.request.format != AdFormat::Mrec) return true;
   const AdsManager* ads = AdsManager::Ins();
@@ -235,6 +259,7 @@ void AdScreens::Update() {
       if (s.events.rewarded) s.events.rewarded();
     }
     Refresh(s);
+    PlaceMrec(s);
     if (autoWatch) {
       const float end = s.request.format == AdFormat::Rewarded ? s.request.duration : s.request.closeAfter;
       const bool fullScreen = s.request.format != AdFormat::Banner && s.request.format != AdFormat::Mrec;
@@ -291,6 +316,7 @@ bool AdScreens::BuildFromLayout(Screen& s) {
   }
   for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
   s.root = Ref<Node>(root);
+  KeepPlacement(s);
   Refresh(s);
   return true;
 }
@@ -301,7 +327,7 @@ void AdScreens::Build(Screen& s) {
   const AdFormat f = s.request.format;
   Node* root = nullptr;
   if (f == AdFormat::Banner) {
-    root = AdBox(strips_.get(), "Banner", {0, 0}, {1, 0}, {0, 90}, {0, 180});
+    root = AdBox(strips_.get(), "Banner", {0, 0}, {1, 0}, {0, kDrawnBannerHeight / 2}, {0, kDrawnBannerHeight});
     AdFill(root, kAdWhite, 0, kAdInk, 5);
     AdBadge(root, {0, 0.5f}, {85, 0}, 0.9f);
     Node* icon = AdBox(root, "Icon", {0, 0.5f}, {0, 0.5f}, {230, 0}, {130, 130});
@@ -316,7 +342,7 @@ void AdScreens::Build(Screen& s) {
     });
     (void)cta;
   } else if (f == AdFormat::Mrec) {
-    root = AdBox(strips_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, {900, 750});
+    root = AdBox(strips_.get(), "Mrec", {0.5f, 0}, {0.5f, 0}, {0, 560}, kMrecSize);
     AdFill(root, kAdWhite, 36, kAdInk, 6);
     Node* art = AdBox(root, "Art", {0.5f, 1}, {0.5f, 1}, {0, -250}, {820, 420});
     AdFill(art, kAdSky, 28, kAdInk, 5);
@@ -370,6 +396,46 @@ void AdScreens::Build(Screen& s) {
   }
   s.root = Ref<Node>(root);
   Refresh(s);
+}
+
+Node* AdScreens::MrecSlot() {
+  if (!UIManager::Exists() || !UIManager::instance->form) return nullptr;
+  return UIManager::instance->form->node()->Find("MrecSlot");
+}
+
+Rect AdScreens::MrecRectIn(const Rect& slot) {
+  const float scale = std::min({1.0f, slot.width() / kMrecSize.x, slot.height() / kMrecSize.y});
+  return Rect::FromCenter(slot.center(), kMrecSize * std::max(scale, 0.0f));
+}
+
+// On a screen that keeps a slot for it, the medium rectangle sits in the slot, scaled down to fit, and
+// gives way to the popups opened over the screen (they would be under it); elsewhere it stays where its
+// own layout puts it.
+void AdScreens::PlaceMrec(Screen& s) {
+  if (s.request.format != AdFormat::Mrec || !s.root) return;
+  RectTransform* rt = GetRect(s.root.get());
+  Node* slot = MrecSlot();
+  bool show = true;
+  if (slot) {
+    // Laid out from the canvas down first: the screen may not have been drawn yet (its first frame).
+    std::vector<RectTransform*> chain;
+    for (Node* n = slot; n; n = n->parent())
+      if (RectTransform* t = n->GetComponent<RectTransform>()) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ApplyLayout();
+    const Rect r = MrecRectIn(chain.empty() ? Rect{} : chain.front()->CanvasRect());
+    rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rt->pivot = {0.5f, 0.5f};
+    rt->anchoredPosition = r.center();
+    const float scale = r.width() / kMrecSize.x;
+    s.root->SetLocalScale({scale, scale, 1});
+    show = slot->activeInHierarchy() && !UIManager::instance->PopupShown() && scale > 0;
+  } else {
+    rt->SetAnchors(s.anchorMin, s.anchorMax);
+    rt->pivot = s.pivot;
+    rt->anchoredPosition = s.pos;
+    s.root->SetLocalScale({1, 1, 1});
+  }
+  if (s.root->activeSelf() != show) s.root->SetActive(show);
 }
 
 void AdScreens::Refresh(Screen& s) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CanvasMath.h"
 #include "engine/core/Node.h"
 #include "engine/core/Singleton.h"
 #include "game/services/AdScreenHost.h"
@@ -40,6 +41,9 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
 
   int Open(const AdScreenRequest& request, AdScreenEvents events) override;
   void Close(int id) override;
+  float BannerHeight() const override { return StripHeight(); }
+  /// The banner's height from its layout (or the one drawn without layouts).
+  static float StripHeight();
   bool OpenConsentForm(std::function<void(bool agreed)> answered) override;
 
   /// The player taps the close button of the topmost full-screen advertisement; false when it shows none yet.
@@ -48,6 +52,12 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   void ClickTop();
   /// The player answers the consent form.
   void AnswerConsent(bool agreed);
+
+  /// Where the medium rectangle goes inside a screen's slot for it (canvas units): its own size scaled
+  /// down to fit, centred.
+  static Rect MrecRectIn(const Rect& slot);
+  /// The current screen's slot for the medium rectangle (a node named "MrecSlot" in its layout), or null.
+  static Node* MrecSlot();
 
   struct Screen {
     int id = 0;
@@ -58,6 +68,8 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
     Ref<Node> root;
     Ref<Text> countdown, rewardText;
     Ref<Node> closeButton;
+    // The medium rectangle's own placement, for screens without a slot.
+    Vec2 anchorMin, anchorMax, pivot, pos;
   };
   const std::vector<Screen>& screens() const { return screens_; }
   bool consentFormOpen() const { return static_cast<bool>(consentRoot_); }
@@ -76,6 +88,7 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   bool BuildFromLayout(Screen& s);
   static const char* LayoutName(AdFormat f);
   void Refresh(Screen& s);
+  void PlaceMrec(Screen& s);
   void Finish(int id);
 
   std::vector<Screen> screens_;

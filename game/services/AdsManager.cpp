@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameHelper.h"
+#include "game/services/AdScreenHost.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/services/AppOpenAdsManager.h"
 #include "game/services/MediationManager.h"
@@ -183,14 +184,23 @@ void AdsManager::ShowRewardedAd(const std::string& nameEvent, Callback onFinish,
 
 void AdsManager::ShowBanner() {
   Traced("banner_show", "");
+  bannerAsked = true;
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds || !m->isShowMREC) return;
   m->isShowMREC = false;
   if (AppOpenAdsManager* a = AppOpen()) a->LoadBannerAd();
 }
 
+float AdsManager::BannerRoom() {
+  const AdsManager* m = Ins();
+  const AdScreenHost* host = AdScreenHost::Current();
+  if (!m || m->isMkt || isNoAds || !host) return 0;
+  return host->BannerHeight();
+}
+
 void AdsManager::HideBanner() {
   Traced("banner_hide", "");
+  bannerAsked = false;
   AdsManager* m = Ins();
   if (!m || m->isMkt || isNoAds) return;
   if (AppOpenAdsManager* a = AppOpen()) a->HideBannerAd();

@@ -30,6 +30,9 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
   using Callback = std::function<void()>;
 
   static inline bool isNoAds = false;
+  /// What the screens asked for last: true after ShowBanner, false after HideBanner (tools read it to
+  /// know whether a screen or popup is seen with the banner).
+  static inline bool bannerAsked = true;
 
   // Launch bookkeeping (stored keys "timeInstall", "timeLastOpen", "daysPlayed", "dayLastOpen").
   int64_t timeInstall = 0, timeLastOpen = 0;
@@ -88,6 +91,11 @@ class AdsManager : public SingletonBehaviour<AdsManager> {
   static void SmoothInter(Callback onFaded = nullptr);
   /// Hides the smooth-interstitial overlay, when there is one.
   static void HideSmoothInter();
+
+  /// Canvas units the screens keep clear along their bottom edge for the banner: its height whenever a
+  /// banner can show in this run (advertisements on and not bought off), loaded or not, so nothing moves
+  /// when it arrives late; 0 otherwise.
+  static float BannerRoom();
 
   /// The instance, or null.
   static AdsManager* Ins() { return Exists() ? instance : nullptr; }

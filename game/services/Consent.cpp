@@ -4,13 +4,20 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/net/Http.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiTweens.h"
+#include "game/services/AdScreens.h"
 #include "game/services/AdsManager.h"
 #include "game/services/ServicesConfig.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UiLayout.h"
+#include "game/ui/UiScreen.h"
 
 namespace tb {
 
@@ -45,16 +52,22 @@ void GDPRScript::Start() {
 }
 
 void GDPRScript::OpenConsent() {
-  if (!service) return;
+  if (!service) {
+    flowEnded_ = true;
+    return;
+  }
+  flowEnded_ = false;
   Ref<GDPRScript> self(this);
   // The request does not tag the player as under the age of consent.
   service->RequestInfoUpdate([self](const std::string& error) {
     if (!self || !self->service) return;
     if (!error.empty()) {
+      self->flowEnded_ = true;
       spdlog::error("GDPRScript: the consent information update failed: {}", error);
       return;
     }
-    self->service->LoadAndShowConsentFormIfRequired([](const std::string& formError) {
+    self->service->LoadAndShowConsentFormIfRequired([self](const std::string& formError) {
+      if (self) self->flowEnded_ = true;
       if (!formError.empty()) {
         spdlog::error("GDPRScript: the consent form failed: {}", formError);
         return;
@@ -84,6 +97,10 @@ Routine CDPR_CCPA::ISetup() {
   _isDetectCountryDone = false;
   if (transContentGDPR) transContentGDPR->anchoredPosition = {0, -1000};
   if (transContentCCPA) transContentCCPA->anchoredPosition = {0, -1000};
+  // Nothing shows (nor dims the screen) while the lookup runs: a stored answer must not flash a popup.
+  if (GDPR) GDPR->SetActive(false);
+  if (CCPA) CCPA->SetActive(false);
+  if (Node* content = Content()) content->SetActive(false);
   DetectCountry();
   const double until = Time::unscaledTime() + kLookupSeconds;
   WaitUntil ended{[this, until] {
@@ -102,8 +119,11 @@ Routine CDPR_CCPA::ISetup() {
     if (CCPA) CCPA->SetActive(false);
     isComplete = true;
   } else {
+    if (Node* content = Content()) content->SetActive(true);
     if (GDPR) GDPR->SetActive(!isCalifornia);
     if (CCPA) CCPA->SetActive(isCalifornia);
+    if (RectTransform* area = (isCalifornia ? transContentCCPA : transContentGDPR).get())
+      tween::AnchorPosTo(area, {0, 0}, kSlideSeconds).SetEase(tween::Ease::OutBack).SetUpdate(true).SetLink(this);
   }
   store.Save();
   Trace::Event("privacy_notice", {{"california", isCalifornia}, {"complete", isComplete}});
@@ -141,9 +161,18 @@ void CDPR_CCPA::DetectCountry() {
   });
 }
 
-void CDPR_CCPA::HideContent() {
+Node* CDPR_CCPA::Content() const {
   Node* n = node();
-  if (n && !n->children().empty()) n->children().front()->SetActive(false);
+  return n && !n->children().empty() ? n->children().front().get() : nullptr;
+}
+
+void CDPR_CCPA::HideContent() {
+  if (Node* content = Content()) content->SetActive(false);
+}
+
+bool CDPR_CCPA::Showing() const {
+  const Node* content = Content();
+  return !isComplete && content && content->activeInHierarchy();
 }
 
 void CDPR_CCPA::Btn_Agree() {
@@ -152,6 +181,7 @@ void CDPR_CCPA::Btn_Agree() {
   SettingsStore::Current().Save();
   isComplete = true;
   HideContent();
+  Trace::Event("privacy_answer", {{"agreed", true}});
 }
 
 void CDPR_CCPA::BtnNoThanks() {
@@ -160,6 +190,73 @@ void CDPR_CCPA::BtnNoThanks() {
   SettingsStore::Current().Save();
   isComplete = true;
   HideContent();
+  Trace::Event("privacy_answer", {{"agreed", false}});
+}
+
+void CDPR_CCPA::Bind(UiBinder& b) {
+  struct PanelPaths {
+    Ref<Node>& panel;
+    Ref<RectTransform>& area;
+    Ref<Toggle>& age;
+    std::string root;
+  };
+  PanelPaths panels[] = {{GDPR, transContentGDPR, toggleAgeGDPR, "Content/GDPR"},
+                         {CCPA, transContentCCPA, toggleAgeCCPA, "Content/CCPA"}};
+  for (PanelPaths& p : panels) {
+    const std::string kind = p.root.substr(p.root.rfind('/') + 1);
+    const std::string area = p.root + "/transContent" + kind;
+    const std::string column = area + "/Column/";
+    b.Bind(p.panel, p.root);
+    b.Bind(p.area, area);
+    b.Bind(p.age, column + "AgeRow/Row/toggleAge" + kind);
+    Ref<Button> agree;
+    b.Bind(agree, column + "ButtonPrivacyAgree");
+    b.OnClick(column + "ButtonPrivacyAgree", this, [this] { Btn_Agree(); });
+    b.OnClick(column + "ButtonPrivacyNoThanks", this, [this] { BtnNoThanks(); });
+    b.OnClick(column + "ButtonPrivacyPolicy", this, [this] { Btn_Ruler2(); });
+    if (Toggle* age = p.age.get(); age && agree) {
+      agree->interactable = age->isOn;
+      age->onValueChanged.AddListener([agree](bool on) {
+        if (agree) agree->interactable = on;
+      });
+    }
+  }
+}
+
+CDPR_CCPA* BuildPrivacyNotice(Node* parent) {
+  const UiLayoutDoc* doc = UiLayouts::Get("privacy_notice");
+  if (!doc || !parent) return nullptr;
+  Node* root = UiLayouts::Build(*doc, parent);
+  if (!root) return nullptr;
+  auto* popup = root->AddComponent<CDPR_CCPA>();
+  UiBinder b(root, doc->name, &doc->root);
+  popup->Bind(b);
+  for (const std::string& e : b.errors()) spdlog::error("CDPR_CCPA: {}", e);
+  return popup;
+}
+
+// PrivacyNoticeStart
+
+void PrivacyNoticeStart::Update() {
+  if (started_) return;
+  const ServicesRun& run = ServicesRun::Get();
+  if (!run.settings.privacyNotice || run.adsAuto || run.marketing) {
+    started_ = true;
+    return;
+  }
+  Scene* scene = SceneManager::active();
+  if (!scene || scene->name() != "Home" || !SceneManager::pendingLoad().empty()) return;
+  // Not over the consent form, a full-screen advertisement or the control blocker.
+  if (!AdScreens::Exists() || !AdScreens::instance->layer() || AdScreens::instance->Covering()) return;
+  if (GDPRScript::Exists() && !GDPRScript::instance->flowEnded()) return;
+  if (UIManager::Exists()) {
+    // One popup at a time: the notice waits for whatever Home opened first.
+    const UIManager* ui = UIManager::instance;
+    for (const Canvas* layer : {ui->canvasPopup.get(), ui->canvasBlock.get()})
+      if (layer && layer->node()->GetComponentInChildren<PopupBase>()) return;
+  }
+  started_ = true;
+  if (CDPR_CCPA* popup = BuildPrivacyNotice(AdScreens::instance->layer())) popup->Setup();
 }
 
 void CDPR_CCPA::Btn_Ruler2() { OpenInBrowser(ServicesRun::Get().settings.privacyPolicyUrl); }

@@ -18,6 +18,7 @@ namespace tb {
 
 class Toggle;
 class RectTransform;
+class UiBinder;
 
 class GDPRScript : public SingletonBehaviour<GDPRScript> {
   TB_COMPONENT(GDPRScript)
@@ -29,6 +30,11 @@ class GDPRScript : public SingletonBehaviour<GDPRScript> {
   void Start() override;
   void OnDestroy() override;
   void OpenConsent();
+  /// The last flow has ended: the form was answered, none was needed, or the service failed.
+  bool flowEnded() const { return flowEnded_; }
+
+ private:
+  bool flowEnded_ = false;
 };
 
 class CDPR_CCPA : public Component {
@@ -37,6 +43,8 @@ class CDPR_CCPA : public Component {
   static inline CDPR_CCPA* Ins = nullptr;
   static constexpr size_t kAnswerMaxBytes = 16 * 1024;
   static constexpr float kLookupSeconds = 3;
+  /// The chosen notice slides up from (0, -1000) to the middle in this time.
+  static constexpr float kSlideSeconds = 0.45f;
 
   Ref<Node> GDPR, CCPA;
   Ref<Toggle> toggleAgeGDPR, toggleAgeCCPA;
@@ -54,6 +62,12 @@ class CDPR_CCPA : public Component {
   void BtnNoThanks();
   void Btn_Ruler2();
 
+  /// Fills the fields from a built privacy_notice layout and hooks up its buttons; each panel's
+  /// agree button stays greyed out until its age box is ticked.
+  void Bind(UiBinder& b);
+  /// A notice is up and waiting for the player's answer.
+  bool Showing() const;
+
   Toggle* toggleAge() const { return toggleAge_.get(); }
   bool detectCountryDone() const { return _isDetectCountryDone; }
 
@@ -61,8 +75,26 @@ class CDPR_CCPA : public Component {
   Routine ISetup();
   void DetectCountry();
   void HideContent();
+  Node* Content() const;
   Ref<Toggle> toggleAge_;
   bool _isDetectCountryDone = false;
+};
+
+/// Builds the privacy notice from its layout under `parent` (a canvas layer); null without the layout.
+CDPR_CCPA* BuildPrivacyNotice(Node* parent);
+
+/// Shows the privacy notice once a run (when the settings ask for it), on the kept advertisement
+/// layer, the first time Home is up with nothing else in front: the consent flow is over and no
+/// popup is open. Runs that answer the consent form by themselves (--ads-auto, autoplay's
+/// marketing mode) skip it and store nothing.
+class PrivacyNoticeStart : public Component {
+  TB_COMPONENT(PrivacyNoticeStart)
+ public:
+  void Update() override;
+  bool started() const { return started_; }
+
+ private:
+  bool started_ = false;
 };
 
 /// Opens an address in the system browser (only http and https; headless runs only trace it).

@@ -137,6 +137,7 @@ bool ServicesSettings::Parse(std::string_view text, ServicesSettings& out, std::
   if (auto c = doc.find("consent"); c != doc.end()) {
     if (!c->is_object()) return error = "/consent: expected an object", false;
     if (!Read(*c, "required", s.consentRequired, error, "/consent") ||
+        !Read(*c, "privacyNotice", s.privacyNotice, error, "/consent") ||
         !Read(*c, "privacyPolicyUrl", s.privacyPolicyUrl, error, "/consent"))
       return false;
   }

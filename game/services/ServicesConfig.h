@@ -46,6 +46,7 @@ struct ServicesSettings {
   std::array<AdFormatSettings, kAdFormatCount> formats{};
   // Consent.
   bool consentRequired = false;  // the shipped settings ask for it
+  bool privacyNotice = false;    // the game's own notice on Home; the shipped settings show it
   std::string privacyPolicyUrl;
   // Addresses (empty: not used).
   std::string remoteConfigUrl, analyticsUrl, geoIpUrl;

@@ -82,6 +82,7 @@ void FormEndLevel::Bind(UiBinder& b) {
   b.Bind(objButtonCastleUnlocked, "Bottom/CastleSlot/ButtonCastle/Unlocked");
   b.Bind(rateGamePopup, "RateGame");
   b.Bind(rateGameSubmitBtn, "RateGame/Panel/ButtonSubmit");
+  b.Bind(mrecSlot, "MrecSlot");
   startImgs.assign(5, {});
   for (int i = 0; i < 5; ++i)
     b.Bind(startImgs[static_cast<size_t>(i)], "RateGame/Panel/Stars/Star" + std::to_string(i + 1) + "/Icon");
@@ -140,7 +141,8 @@ void FormEndLevel::RemapRefs(const CloneMap& m) {
                        &objButtonShopTransform,
                        &objButtonCastleTransform,
                        &rateGamePopup,
-                       &rateGameSubmitBtn})
+                       &rateGameSubmitBtn,
+                       &mrecSlot})
     m.Remap(*r);
   for (Ref<Text>* t :
        {&multiRewardTMP, &multiRewardExtraTMP, &normalRewardExtraTMP, &multiRewardEarlyTMP, &multiRewardEarlyExtraTMP})
@@ -162,6 +164,7 @@ void FormEndLevel::Start() {
   Show(objLose, !win);
   Show(objButtonBack, true);
   Show(rateGamePopup, false);
+  Show(mrecSlot, true);
   Show(objButtonCastleLocked, level < 5);
   Show(objButtonCastleUnlocked, level >= 5);
   // Shop from the left, castle from the right, both into their slots.
@@ -407,6 +410,7 @@ void FormEndLevel::ButtonRetry() { ButtonNoThanks(); }
 
 void FormEndLevel::OpenRateGame() {
   Show(rateGamePopup, true);
+  Show(mrecSlot, false);  // the rectangle would cover the panel
   Show(rateGameSubmitBtn, false);
   for (auto& img : startImgs)
     if (img) img->color = normStar_;

@@ -29,6 +29,8 @@ class FormEndLevel : public FormBase {
   Ref<Image> fillImage;
   Ref<Node> objButtonCastleLocked, objButtonCastleUnlocked, objButtonShopTransform, objButtonCastleTransform;
   Ref<Node> rateGamePopup, rateGameSubmitBtn;
+  /// Where the medium rectangle sits on this screen; hidden while the rating panel is up.
+  Ref<Node> mrecSlot;
   std::vector<Ref<Image>> startImgs;
   /// The store page, opened after a good rating (a setting of the layout).
   std::string storePageUrl = "https://play.google.com/store/apps/details?id=com.towerbreaker.game";

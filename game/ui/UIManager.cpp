@@ -2,9 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/CanvasMath.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiTweens.h"
@@ -36,6 +40,30 @@ void UIManager::Start() {
       if (ref) ref->node()->SetActive(false);
     });
   }
+}
+
+float UIManager::BannerRoomFor(ui::Scene scene) {
+  if (scene == ui::Scene::EndLevel || scene == ui::Scene::EndLevelChallenge) return 0;
+  return bannerRoomOverride >= 0 ? bannerRoomOverride : AdsManager::BannerRoom();
+}
+
+void UIManager::ApplyBannerRoom() {
+  const float room = BannerRoomFor(scene_);
+  for (Canvas* c : {canvasForm.get(), canvasPopup.get(), canvasBlock.get()})
+    if (c) c->bottomInset = room;
+}
+
+void UIManager::Update() { ApplyBannerRoom(); }
+
+bool UIManager::PopupShown() const {
+  if (popupNoInternet && popupNoInternet->activeSelf()) return true;
+  for (const Canvas* layer : {canvasPopup.get(), canvasBlock.get()}) {
+    if (!layer) continue;
+    const Node* n = layer->node();
+    for (size_t i = 0; i < n->childCount(); ++i)
+      if (n->child(i)->activeSelf() && n->child(i)->GetComponent<PopupBase>()) return true;
+  }
+  return false;
 }
 
 void UIManager::RemapRefs(const CloneMap& m) {
@@ -189,16 +217,32 @@ void UIManager::RemoveCurrentLevelPanel() {
     formGame->RemoveCurrentLevelPanel();
 }
 
+float BottomInsetShare() {
+  if (!UIManager::Exists() || !UIManager::instance->canvasForm) return 0;
+  const float room = UIManager::instance->canvasForm->bottomInset;
+  if (room <= 0) return 0;
+  const float h = CanvasSizeExpand(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())).y;
+  return std::clamp(room / h, 0.0f, 0.5f);
+}
+
+void FrameAboveBottomInset(Camera2D& camera, Vec2 framedCentre, float framedSize) {
+  const float drawn = framedSize / (1 - BottomInsetShare());
+  camera.position = {framedCentre.x, framedCentre.y + framedSize - drawn};
+  camera.orthographicSize = drawn;
+}
+
 UIManager* BuildScreen(ui::Scene scene, bool withForm) {
   Node* root = CreateNode("UI");
   UiLayers layers = CreateUiLayers(root);
   auto* m = root->AddComponent<UIManager>();
+  m->scene_ = scene;
   m->canvasForm = Ref<Canvas>(layers.screens);
   m->canvasPopup = Ref<Canvas>(layers.popups);
   m->canvasBlock = Ref<Canvas>(layers.block);
   m->cgForm = Ref<CanvasGroup>(layers.screensGroup);
   m->cgPopup = Ref<CanvasGroup>(layers.popupsGroup);
   m->cgBlock = Ref<CanvasGroup>(layers.blockGroup);
+  m->ApplyBannerRoom();  // the first layout pass already keeps the room
   const UiTheme& theme = UiTheme::Current();
 
   // The blocker swallows every touch while it is up.

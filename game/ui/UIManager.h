@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Singleton.h"
+#include "engine/render/Camera2D.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
 #include "game/ui/UiScreen.h"
@@ -39,7 +40,15 @@ class UIManager : public SingletonBehaviour<UIManager> {
   std::vector<Ref<PopupBase>> listPopupCache = std::vector<Ref<PopupBase>>(ui::kPopupTypeCount);
   Ref<Node> popupNoInternet;
 
+  /// Tools that show screens without the advertising services (ui check) lay them out as with a
+  /// banner of this height; below 0 the advertising facade decides.
+  static inline float bannerRoomOverride = -1;
+  /// Room the screen keeps clear at its bottom edge: the banner's, except on the screens that show the
+  /// medium rectangle instead.
+  static float BannerRoomFor(ui::Scene scene);
+
   void Start() override;
+  void Update() override;
   void RemapRefs(const CloneMap& m) override;
 
   void ChangeScene(ui::Scene scene);
@@ -55,6 +64,9 @@ class UIManager : public SingletonBehaviour<UIManager> {
   void RemoveCurrentLevelPanel();
 
   bool isHideUI() const { return isHideUI_; }
+  ui::Scene scene() const { return scene_; }
+  /// A popup (or the no-internet notice) is open over the screen.
+  bool PopupShown() const;
   /// Builds the popup's template (once) and returns it, or null when it has no layout.
   PopupBase* PopupTemplate(ui::PopupType type);
 
@@ -62,10 +74,21 @@ class UIManager : public SingletonBehaviour<UIManager> {
   PopupBase* ShowFrom(Ref<PopupBase>& cacheSlot, Ref<PopupBase>& templSlot, const UiScreens::Entry* entry,
                       const std::string& traceName, bool isInBlock);
   Routine CountDown();
+  friend UIManager* BuildScreen(ui::Scene scene, bool withForm);
+  void ApplyBannerRoom();
+
   bool isHideUI_ = false;
+  ui::Scene scene_ = ui::Scene::Loading;
   Ref<Node> templates_;
   std::vector<std::pair<std::string, Ref<PopupBase>>> namedCache_, namedTemplates_;
 };
+
+/// Share of the screen's height the current screen keeps clear at its bottom edge (0 without a banner).
+float BottomInsetShare();
+/// Points a world camera so that what it frames (centre and orthographic size) is drawn in the part of
+/// the screen above the bottom inset: the same top edge, a little more world in view, the world going
+/// on under the strip. Without an inset the camera takes the framing as it is.
+void FrameAboveBottomInset(Camera2D& camera, Vec2 framedCentre, float framedSize);
 
 /// Assembles a screen scene in the active scene: layers, fade panel, blocker, the no-internet
 /// notice, the screen's own layout (when registered and withForm) and the UIManager. Returns the manager.

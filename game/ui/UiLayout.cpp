@@ -23,8 +23,8 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kCommonFields[] = {"name", "type",   "style", "anchor",   "pivot", "pos",
-                                     "size", "active", "alpha", "rotation", "children", "data"};
+const char* const kCommonFields[] = {"name",   "type",  "style",    "anchor",   "pivot", "pos",     "size",
+                                     "active", "alpha", "rotation", "children", "data",  "safeArea"};
 
 bool IsVec(const json& v, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
@@ -122,7 +122,8 @@ class ButtonLook : public Component {
     auto* b = node()->GetComponent<Selectable>();
     auto* img = node()->GetComponent<Image>();
     if (!b || !img) return;
-    const Color want = b->isPressed() ? pressed : normal;
+    // A button that cannot be used yet (agree before the age box is ticked) is drawn grey.
+    const Color want = !b->IsInteractable() ? Color{0.72f, 0.75f, 0.8f, normal.a} : b->isPressed() ? pressed : normal;
     if (!(img->color == want)) img->color = want;
   }
 };
@@ -262,11 +263,12 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
                      }
                    }};
     t["toggle"] = {UiTypeInfo::StyleKind::Box,
-                   {"isOn", "onColor", "label"},
+                   {"isOn", "onColor", "icon", "label"},
                    [](const UiNodeSpec& s, const UiTheme& th, std::vector<std::string>& e) {
                      Check c{s, th, e};
                      c.Bool("isOn");
                      c.ColorField("onColor");
+                     c.Sprite("icon");
                      c.String("label");
                    },
                    [](Node* n, const UiNodeSpec& s, const UiTheme& th) {
@@ -281,7 +283,10 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
                      GetRect(on)->Stretch();
                      GetRect(on)->sizeDelta = {-16, -16};
                      auto* onImg = on->AddComponent<Image>();
-                     onImg->color = ColorOr(th, f, "onColor", th.Palette("accent"));
+                     // A check box shows its mark while on; a plain toggle lights a filled box.
+                     onImg->spriteName = StringOr(f, "icon");
+                     onImg->color =
+                         ColorOr(th, f, "onColor", onImg->spriteName.empty() ? th.Palette("accent") : Color::White());
                      onImg->cornerRadius = b ? std::max(0.0f, b->radius - 8) : 0;
                      onImg->raycastTarget = false;
                      tg->graphic = Ref<Graphic>(onImg);
@@ -424,6 +429,7 @@ void ParseNode(const json& j, const std::string& ptr, const UiTheme& theme, UiNo
     if (p.x < 0 || p.x > 1 || p.y < 0 || p.y > 1) fail("pivot", "expected values within 0..1");
   }
   if (j.contains("active") && !j["active"].is_boolean()) fail("active", "expected true or false");
+  if (j.contains("safeArea") && !j["safeArea"].is_boolean()) fail("safeArea", "expected true or false");
   if (j.contains("alpha") && (!j["alpha"].is_number() || j["alpha"].get<float>() < 0 || j["alpha"].get<float>() > 1))
     fail("alpha", "expected a number from 0 to 1");
   if (j.contains("data") && !j["data"].is_object()) fail("data", "expected an object");
@@ -480,6 +486,7 @@ void ApplyRect(RectTransform* rt, const json& f) {
   if (f.contains("size") && IsVec(f["size"], 2)) size = ToVec(f["size"]);
   rt->sizeDelta = size;
   rt->anchoredPosition = f.contains("pos") && IsVec(f["pos"], 2) ? ToVec(f["pos"]) : Vec2{};
+  rt->safeArea = BoolOr(f, "safeArea", false);
 }
 
 void JoinToggleGroups(Node* n, ToggleGroup* group) {

@@ -66,6 +66,14 @@ void Collect(Node* n, std::vector<Node*>& out) {
 std::vector<std::string> UiPreviewNames() {
   std::vector<std::string> out;
   for (const auto& [label, entry] : UiScreens::All()) out.push_back(label);
+  // Layouts drawn outside the screen classes (the kept overlay's notices) ask to be checked too.
+  for (const std::string& name : UiLayouts::Names()) {
+    const UiLayoutDoc* doc = UiLayouts::Get(name);
+    const auto data = doc->root.fields.find("data");
+    if (data == doc->root.fields.end() || !data->is_object()) continue;
+    const auto check = data->find("uiCheck");
+    if (check != data->end() && check->is_boolean() && check->get<bool>()) out.push_back(name);
+  }
   return out;
 }
 
@@ -161,6 +169,36 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
   };
   pairs(buttons, "button");
   pairs(labels, "text");
+  return problems;
+}
+
+void LayOutUi() {
+  UiDrawRecorder rec;
+  DrawUi(rec);
+}
+
+Rect BottomStrip(Node* root, float height) {
+  const RectTransform* rt = root ? root->GetComponent<RectTransform>() : nullptr;
+  const Canvas* canvas = rt ? rt->canvas() : nullptr;
+  const Vec2 size = canvas ? canvas->size() : kReferenceResolution;
+  return {{-size.x / 2, -size.y / 2}, {size.x / 2, -size.y / 2 + height}};
+}
+
+std::vector<std::string> CheckClearOf(Node* root, const Rect& area, const std::string& what, const std::string& label) {
+  std::vector<std::string> problems;
+  LayOutUi();
+  std::vector<Node*> nodes;
+  if (root) Collect(root, nodes);
+  for (Node* n : nodes) {
+    const RectTransform* rt = n->GetComponent<RectTransform>();
+    if (!rt || !n->GetComponent<Selectable>()) continue;
+    const std::optional<Rect> seen = VisiblePart(n, root, rt->CanvasRect());
+    if (seen && OverlapArea(*seen, area) > 1) {
+      auto at = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+      problems.push_back(label + ": " + PathOf(n, root) + " (y " + at(seen->min.y) + " to " + at(seen->max.y) +
+                         ") lies under the " + what + " (y " + at(area.min.y) + " to " + at(area.max.y) + ")");
+    }
+  }
   return problems;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CanvasMath.h"
+
 namespace tb {
 
 class Node;
@@ -20,6 +22,14 @@ Node* BuildUiPreview(const std::string& name, std::string& error);
 /// Problems of a laid-out tree on the current screen size: touch targets under 120 units,
 /// graphics reaching outside the canvas, buttons overlapping buttons, labels overlapping labels.
 std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label);
+
+/// One layout pass over every canvas, as drawing makes it.
+void LayOutUi();
+
+/// Controls a player could tap under an advertisement covering `area` (canvas units), named `what`.
+std::vector<std::string> CheckClearOf(Node* root, const Rect& area, const std::string& what, const std::string& label);
+/// The strip a banner `height` units tall covers along the bottom edge of root's canvas.
+Rect BottomStrip(Node* root, float height);
 
 /// Slash-separated paths of every node under root (root first), one per line, with the node's kind.
 std::string UiTreeText(Node* root);

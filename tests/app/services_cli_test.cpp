@@ -1,6 +1,7 @@
 // The services as a player or tester starts them from the command line: the
 // analytics log of a won level, a run with advertisements watched by
-// themselves, an offline run, and the options that are refused.
+// themselves, an offline run, a scripted answer to the Californian privacy
+// notice, and the options that are refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "tests/app/RunGame.h"
+#include "tests/net/LoopbackHttpServer.h"
 
 namespace {
 
@@ -66,6 +68,22 @@ TEST(ServicesCli, OfflineRunStartsUpWithoutTheNetwork) {
   EXPECT_NE(t.find(R"("event":"scene","name":"Home")"), std::string::npos) << "the loading bar completes";
   EXPECT_EQ(t.find(R"("event":"ad_screen")"), std::string::npos) << "nothing loads offline";
   EXPECT_NE(Read(dir / "towerbreaker.log").find("remote configuration fetch failed: offline"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(ServicesCli, ANewPlayerInCaliforniaAnswersTheCaliforniaNoticeByScript) {
+  const fs::path dir = Fresh("ccpa");
+  tb::test::LoopbackHttpServer geo([](const tb::test::LoopbackHttpServer::Request&) {
+    return tb::test::LoopbackHttpServer::Reply{200, R"({"status":"success","regionName":"California"})"};
+  });
+  std::ofstream(dir / "s.json") << R"([{"tap": "ButtonAgree"}, {"wait_scene": "Home"}, {"tap": "toggleAgeCCPA"},
+                                       {"tap": "ButtonPrivacyNoThanks"}, {"wait": 0.5}])";
+  const std::string data = " --data-dir " + dir.string();
+  const auto r = tb::test::RunGame("--headless --seed 3 --geoip-url " + geo.Url("/json") + " --script " +
+                                   (dir / "s.json").string() + data);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(tb::test::RunGame("prefs get CDPR/CCPA" + data, false).out, "0\n");
+  EXPECT_EQ(tb::test::RunGame("prefs get IsCalifornia" + data, false).out, "1\n");
   fs::remove_all(dir);
 }
 

@@ -36,7 +36,8 @@ class CastleCli : public ::testing::Test {
 };
 
 TEST_F(CastleCli, TutorialByDragsThenTheIdleRewardTenMinutesLater) {
-  // A new player answers the consent form first; the castle scripts then play on an uncovered screen.
+  // A new player answers the consent form and the privacy notice first; the castle scripts then play on an
+  // uncovered screen.
   ASSERT_EQ(tb::test::RunGame("--headless --now '2026-12-25 11:00:00' --script " + Script("answer_consent.json") + D(),
                               false)
                 .status,

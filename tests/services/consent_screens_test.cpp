@@ -1,18 +1,26 @@
 // The built-in network on its real screens (fill, countdown, early close, the
 // automatic watch), the consent flow with its form, and the privacy popup's
-// geo-IP lookup against a loopback server.
+// geo-IP lookup against a loopback server, on bare nodes and on its shipped
+// layout in the kept advertisement layer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
+#include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
 #include "game/services/AdScreens.h"
 #include "game/services/BuiltInAdNetwork.h"
 #include "game/services/Consent.h"
+#include "game/ui/UiLayout.h"
+#include "game/ui/UiPreview.h"
+#include "game/ui/UiTheme.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/services/ServicesFixture.h"
 
@@ -228,6 +236,211 @@ TEST_F(PrivacyPopup, SlowOrMissingLookupShowsTheEuropeanNoticeAndAnswersAreStore
   ServicesRun::Get().settings.privacyPolicyUrl = "https://towerbreaker.example/privacy";
   none->Btn_Ruler2();
   EXPECT_EQ(Count("open_url"), 1);
+}
+
+// The shipped notice on the kept advertisement layer, as the run shows it.
+class PrivacyNotice : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    std::vector<std::string> errors;
+    auto theme = UiTheme::Parse(Read("theme"), "theme.json", errors);
+    ASSERT_TRUE(theme) << errors.front();
+    UiTheme::SetCurrent(*theme);
+    auto doc = UiLayouts::Parse(Read("privacy_notice"), "privacy_notice.json", "privacy_notice", *theme, errors);
+    ASSERT_TRUE(doc) << errors.front();
+    UiLayouts::Add(*doc);
+    screens = CreateNode("AdScreens")->AddComponent<AdScreens>();
+  }
+  void TearDown() override {
+    UiLayouts::Clear();
+    ServicesTest::TearDown();
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(std::string(TB_SOURCE_DIR "/assets/ui/") + name + ".json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  CDPR_CCPA* Build(const std::string& url) {
+    CDPR_CCPA* popup = BuildPrivacyNotice(screens->layer());
+    if (popup) popup->geoIpUrl = url;
+    return popup;
+  }
+  static Button* ButtonOf(Node* at, const std::string& name) {
+    if (at->name == name) return at->GetComponent<Button>();
+    for (size_t i = 0; i < at->childCount(); ++i)
+      if (Button* b = ButtonOf(at->child(i), name)) return b;
+    return nullptr;
+  }
+  AdScreens* screens = nullptr;
+};
+
+TEST_F(PrivacyNotice, LookupPicksThePanelAndItsAgeBox) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    bool hold;  // the server answers only after the 3 s are over
+    bool stored;
+    bool gdpr, ccpa, california;
+  };
+  const Case cases[] = {
+      {"California", R"({"status":"success","regionName":"California"})", false, false, false, true, true},
+      {"slower than 3 s", R"({"regionName":"California"})", true, false, true, false, true},
+      {"stored answer", R"({"regionName":"Bavaria"})", false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = !c.hold;
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait_for(lock, std::chrono::seconds(5), [&] { return release; });
+      return LoopbackHttpServer::Reply{200, c.answer};
+    });
+    SettingsStore::Current().SetInt("IsCalifornia", c.california ? 0 : 1);  // refreshed by the lookup
+    if (c.stored) SettingsStore::Current().SetInt("CDPR/CCPA", 0);
+    CDPR_CCPA* popup = Build(server.Url("/json"));
+    ASSERT_TRUE(popup);
+    popup->Setup();
+    EXPECT_FALSE(screens->Covering()) << "nothing shows while the lookup runs";
+    ASSERT_TRUE(Until([&] { return Count("privacy_notice") == 1; }, 60 * 3 + 5, 3000));
+    EXPECT_EQ(popup->GDPR->activeSelf(), c.gdpr);
+    EXPECT_EQ(popup->CCPA->activeSelf(), c.ccpa);
+    EXPECT_EQ(popup->toggleAge(), (c.california && !c.hold ? popup->toggleAgeCCPA : popup->toggleAgeGDPR).get());
+    EXPECT_EQ(popup->isComplete, c.stored);
+    EXPECT_EQ(screens->Covering(), !c.stored) << "a shown notice blocks what lies below";
+    if (c.stored) {
+      EXPECT_FALSE(popup->isAgree);
+      EXPECT_EQ(SettingsStore::Current().GetInt("IsCalifornia", -1), 0);
+    } else {
+      const Ref<RectTransform>& area = c.ccpa ? popup->transContentCCPA : popup->transContentGDPR;
+      EXPECT_LT(area->anchoredPosition.y, -500) << "the panel comes from below";
+      Seconds(CDPR_CCPA::kSlideSeconds + 0.1f);
+      EXPECT_NEAR(area->anchoredPosition.y, 0, 0.5f);
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    if (c.hold) {
+      ASSERT_TRUE(Until([&] { return popup->isCalifornia; }, 600));
+      EXPECT_TRUE(popup->GDPR->activeSelf()) << "a late answer does not change the panel";
+    }
+    TearDown();
+  }
+}
+
+TEST_F(PrivacyNotice, AgreeWaitsForTheAgeBoxAndEitherAnswerIsStored) {
+  struct Case {
+    bool agree;
+    int stored;
+  };
+  for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+    SCOPED_TRACE(c.agree ? "agree" : "no thanks");
+    SetUp();
+    ServicesRun::Get().settings.privacyPolicyUrl = "https://towerbreaker.example/privacy";
+    CDPR_CCPA* popup = Build("");  // no address: the lookup fails, so the European notice
+    ASSERT_TRUE(popup);
+    popup->Setup();
+    Seconds(1);
+    ASSERT_TRUE(popup->Showing());
+    Button* agree = ButtonOf(popup->transContentGDPR->node(), "ButtonPrivacyAgree");
+    Button* decline = ButtonOf(popup->transContentGDPR->node(), "ButtonPrivacyNoThanks");
+    Button* policy = ButtonOf(popup->transContentGDPR->node(), "ButtonPrivacyPolicy");
+    ASSERT_TRUE(agree && decline && policy);
+    policy->Click();
+    EXPECT_EQ(Count("open_url"), 1);
+    agree->Click();
+    EXPECT_FALSE(SettingsStore::Current().HasKey("CDPR/CCPA")) << "agree is off until the age box is ticked";
+    EXPECT_TRUE(popup->Showing());
+    if (c.agree) {
+      popup->toggleAgeGDPR->SetIsOn(true);
+      agree->Click();
+    } else {
+      decline->Click();
+    }
+    EXPECT_EQ(SettingsStore::Current().GetInt("CDPR/CCPA", -1), c.stored);
+    EXPECT_EQ(popup->isAgree, c.agree);
+    EXPECT_TRUE(popup->isComplete);
+    EXPECT_FALSE(popup->Showing());
+    EXPECT_FALSE(popup->node()->children().front()->activeSelf()) << "the content with its dim is hidden";
+    EXPECT_FALSE(screens->Covering());
+    TearDown();
+  }
+}
+
+TEST_F(PrivacyNotice, BothPanelsHoldOnAPhoneATallPhoneAndATablet) {
+  struct Shape {
+    int w, h;
+  };
+  for (const Shape& shape : {Shape{1080, 1920}, Shape{1080, 2340}, Shape{1440, 1920}}) {
+    for (bool california : {false, true}) {
+      const std::string label =
+          std::to_string(shape.w) + "x" + std::to_string(shape.h) + (california ? " CCPA" : " GDPR");
+      SCOPED_TRACE(label);
+      Screen::SetSize(shape.w, shape.h);
+      CDPR_CCPA* popup = Build("");
+      ASSERT_TRUE(popup);
+      popup->GDPR->SetActive(!california);
+      popup->CCPA->SetActive(california);
+      for (const std::string& p : CheckUiGeometry(popup->node(), label)) ADD_FAILURE() << p;
+      Destroy(popup->node());
+      Frames(1);
+    }
+  }
+  Screen::Reset();
+}
+
+TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByItself) {
+  struct Case {
+    const char* name;
+    bool marketing, setting, shows;
+  };
+  const Case cases[] = {
+      {"a player's run", false, true, true},
+      {"marketing mode", true, true, false},
+      {"settings without the notice", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ServicesRun::Get().marketing = c.marketing;
+    screens->autoWatch = c.marketing;  // as Awake reads it from the run
+    ServicesRun::Get().settings.consentRequired = true;
+    ServicesRun::Get().settings.privacyNotice = c.setting;
+    SceneManager::Register("Home", [](Scene&) {});
+    Node* kept = CreateNode("Kept");
+    SceneManager::DontDestroyOnLoad(kept);
+    screens->node()->SetParent(kept);
+    kept->AddComponent<GDPRScript>();
+    kept->AddComponent<PrivacyNoticeStart>();
+    SceneManager::LoadSceneNow("Home");  // before the consent service has answered
+    Frames(3);
+    EXPECT_EQ(screens->consentFormOpen(), !c.marketing) << "marketing runs answer the form at once";
+    Seconds(1);
+    EXPECT_EQ(Count("privacy_notice"), 0) << "never stacked on the consent form";
+    if (!c.marketing) {
+      // An app-open advertisement comes up as the form goes: the notice waits for it too.
+      const int ad = screens->Open({AdFormat::AppOpen, "app_open", "Sunny Ads", "c", 3, 0}, {});
+      screens->AnswerConsent(true);
+      Seconds(1);
+      EXPECT_EQ(Count("privacy_notice"), 0);
+      screens->Close(ad);
+    }
+    Seconds(1);
+    EXPECT_EQ(Count("privacy_notice"), c.shows ? 1 : 0);
+    EXPECT_EQ(CDPR_CCPA::Ins && CDPR_CCPA::Ins->Showing(), c.shows);
+    if (c.shows) CDPR_CCPA::Ins->BtnNoThanks();
+    SceneManager::LoadSceneNow("Home");
+    Seconds(1);
+    EXPECT_EQ(Count("privacy_notice"), c.shows ? 1 : 0) << "once a run";
+    EXPECT_EQ(SettingsStore::Current().HasKey("CDPR/CCPA"), c.shows) << "nothing stored for the player";
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -102,6 +102,50 @@ TEST_F(LayoutTest, AnchorsPivotAndSizeGiveTheRect) {
   ExpectRect(bar->CanvasRect(), {-100, -100}, {100, -75});
 }
 
+TEST_F(LayoutTest, SafeAreaNodesKeepOutOfTheCanvasBottomInset) {
+  // A 1080 x 1920 canvas (y -960 to 960) keeping its lowest 150 units clear
+  // (the strip ends at y -810); each node sits in a parent stretched across the
+  // canvas from `parentBottom` up.
+  struct Case {
+    const char *what;
+    float inset, parentBottom;
+    Vec2 anchorMin, anchorMax, pivot, pos, size;
+    bool safeArea;
+    float wantMinY, wantMaxY;
+  };
+  const Vec2 bottom{0.5f, 0}, centre{0.5f, 0.5f}, full{1, 1};
+  const Case cases[] = {
+      {"bottom row", 150, -960, bottom, bottom, bottom, {0, 20}, {200, 100}, true, -790, -690},
+      {"unmarked bottom row", 150, -960, bottom, bottom, bottom, {0, 20}, {200, 100}, false, -940, -840},
+      {"no inset", 0, -960, bottom, bottom, bottom, {0, 20}, {200, 100}, true, -940, -840},
+      {"stretched panel shrinks", 150, -960, {0, 0}, full, centre, {0, 0}, {0, 0}, true, -810, 960},
+      {"centred box moves half", 150, -960, centre, centre, centre, {0, 0}, {100, 100}, true, 25, 125},
+      {"parent partly in the strip", 150, -900, bottom, bottom, bottom, {0, 20}, {200, 100}, true, -790, -690},
+      {"parent above the strip", 150, -500, bottom, bottom, bottom, {0, 20}, {200, 100}, true, -480, -380},
+  };
+  for (const Case &c : cases) {
+    Canvas *canvas = CreateCanvas("Canvas", 0);
+    canvas->bottomInset = c.inset;
+    RectTransform *parent = GetRect(CreateUiNode("parent", canvas->node()));
+    parent->Stretch();
+    const float cut = c.parentBottom + 960;
+    parent->sizeDelta = {0, -cut};
+    parent->anchoredPosition = {0, cut / 2};
+    RectTransform *r = GetRect(CreateUiNode("node", parent->node()));
+    r->SetAnchors(c.anchorMin, c.anchorMax);
+    r->pivot = c.pivot;
+    r->anchoredPosition = c.pos;
+    r->sizeDelta = c.size;
+    r->safeArea = c.safeArea;
+    parent->ApplyLayout();
+    r->ApplyLayout();
+    const Rect got = r->CanvasRect();
+    EXPECT_NEAR(got.min.y, c.wantMinY, 1e-3) << c.what;
+    EXPECT_NEAR(got.max.y, c.wantMaxY, 1e-3) << c.what;
+    Destroy(canvas->node());
+  }
+}
+
 TEST_F(LayoutTest, MovingTheNodeIsKeptInAnchoredPosition) {
   Canvas *canvas = CreateCanvas("Canvas", 0);
   RectTransform *r = GetRect(CreateUiNode("button", canvas->node()));
