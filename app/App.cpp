@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,6 +31,7 @@
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/net/Connectivity.h"
+#include "engine/net/Http.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Font.h"
@@ -65,6 +67,30 @@ bool sceneLoaded = false;  // set by the scene observer, cleared once the frame 
 constexpr int kReleaseEveryFrames = 300;
 int framesSinceRelease = 0;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TB_LEAK_CHECKED_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TB_LEAK_CHECKED_EXIT 1
+#endif
+#endif
+
+// The end of a game run: every save is committed, the log and the trace are flushed and closed,
+// the clips and rigs are done; what may still run (idle pools, requests in flight) would only be
+// aborted. Tearing down the statics after that (freeing each cache, unloading some sixty
+// libraries) just delays the exit by a few milliseconds, so the process leaves at once.
+// Sanitizer builds take the long way: their leak check runs at exit.
+void LeaveNow(int code) {
+#if defined(TB_LEAK_CHECKED_EXIT) || defined(__EMSCRIPTEN__)  // a page is never left this way
+  (void)code;
+#else
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
+#endif
+}
+
 void ReleaseFreeMemory() {
   framesSinceRelease = 0;
 #ifdef __GLIBC__
@@ -86,7 +112,8 @@ struct PlayRun {
   int64_t shotFrame = -1;
   bool shotTaken = false;
   bool scriptEnded = false;
-  bool audioPending = false;
+  bool devicesPending = false;  // the audio and rumble devices open after the first frame
+  std::future<void> rigs;       // the rig preload, started after the first frame unless it already runs
   uint64_t last = 0;
   int exitCode = 0;
   FrameStats stats;     // --stats
@@ -120,13 +147,48 @@ bool SetUpServices(const Options& o, const std::string& dataDir) {
   return true;
 }
 
+bool ServiceAddressInSettings(const SettingsStore& store) {
+  const ServicesSettings& s = ServicesRun::Get().settings;
+  return !s.remoteConfigUrl.empty() || !s.analyticsUrl.empty() || !s.geoIpUrl.empty() ||
+         store.HasKey(kRemoteConfigUrlKey) || store.HasKey(kAnalyticsUrlKey) || store.HasKey(kGeoIpUrlKey);
+}
+
+// These start a battle at once; --autoplay alone does too unless a script leads the run through
+// the screens, and in every case plays each battle the run reaches. In the browser, ?autoplay=1
+// alone opens Home as any page does: the start tap is part of what it shows.
+bool StartsInBattle(const Options& o) {
+  return o.battle() &&
+         (o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.script.empty() && !kBrowserPlatform));
+}
+
+std::future<void> PreloadRigs() {
+  return std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
+}
+
+// What the content worker found: empty `what` when the game's content and every layout loaded.
+struct ContentCheck {
+  std::string what;  ///< "the game's content is" or "the UI layouts are"
+  std::vector<std::string> errors;
+};
+
+ContentCheck LoadContentAndLayouts() {
+  ContentCheck c;
+  // The layouts' checks may look at the content, so they come second.
+  if (!LoadGameContent(c.errors))
+    c.what = "the game's content is";
+  else if (!LoadUiContent(AssetsDir(), c.errors))
+    c.what = "the UI layouts are";
+  return c;
+}
+
 int Play(const Options& o) {
-  // The clips render on worker threads while the content loads and the platform opens.
-  StartBuildingGameClips();
-  // Every way out of the run, early ones included, waits for that rendering: a worker still
-  // writing while the program's statics are torn down crashed refused starts (status 139).
+  // For a battle at once the clips render on worker threads while the content loads and the
+  // platform opens; a run that opens on the screens renders them after its first frame.
+  if (StartsInBattle(o)) StartBuildingGameClips();
+  // Every way out of the run, early ones included, waits for a rendering under way: a worker
+  // still writing while the program's statics are torn down crashed refused starts (status 139).
   struct ClipsDone {
-    ~ClipsDone() { (void)GameClips(); }
+    ~ClipsDone() { FinishBuildingGameClips(); }
   } clipsDone;
   const std::string dataDir = ResolveDataDir(o.dataDir);
   InitLogging(dataDir);
@@ -154,37 +216,61 @@ int Play(const Options& o) {
   Application::SetHeadless(o.headless);
 
   if (!o.assets.empty()) SetAssetsDir(o.assets);
-  // Rigs are parsed on workers while the content, the settings and the window come up; a
-  // battle built before they are done waits only for the files it still lacks.
-  auto rigs = std::async(std::launch::async, [dir = AssetsDir() + "/rigs"] { PreloadSkeletonFolder(dir); });
-  std::vector<std::string> contentErrors;
-  if (!LoadGameContent(contentErrors)) {
-    for (const std::string& e : contentErrors) {
-      std::cerr << e << "\n";
-      spdlog::error("{}", e);
+  // Rigs are parsed on workers, for a battle at once while the content, the settings and the
+  // window come up (a battle built before they are done waits only for the files it still
+  // lacks); a run that opens on the screens parses them after its first frame.
+  std::future<void> rigs;
+  if (StartsInBattle(o)) rigs = PreloadRigs();
+  // A service address on the command line means a request in the first frames: the HTTP
+  // library loads meanwhile (addresses from the settings are known only after the join below).
+  const bool addressGiven = !o.remoteConfigUrl.empty() || !o.analyticsUrl.empty() || !o.geoipUrl.empty();
+  if (addressGiven && !o.offline) WarmUpHttp();
+  // The content and the layouts are read and checked on a worker while the window opens, the
+  // slowest step of start-up; nothing below touches them before the join.
+  std::future<ContentCheck> content = std::async(std::launch::async, LoadContentAndLayouts);
+  // Opening (or creating) the settings store waits on the disk; it too overlaps the window.
+  std::future<std::unique_ptr<SettingsStore>> settings =
+      std::async(std::launch::async, [dataDir] { return SettingsStore::Open(dataDir); });
+
+  std::shared_ptr<ScriptedInput> script;
+  if (!o.script.empty()) {
+    std::string scriptError;
+    script = ScriptedInput::Load(o.script, scriptError);
+    if (!script) {
+      std::cerr << "--script: " << scriptError << "\n";
+      return 2;
     }
-    std::cerr << "towerbreaker: the game's content is malformed; not starting\n";
-    return 2;
-  }
-  if (!LoadUiContent(AssetsDir(), contentErrors)) {
-    for (const std::string& e : contentErrors) {
-      std::cerr << e << "\n";
-      spdlog::error("{}", e);
-    }
-    std::cerr << "towerbreaker: the UI layouts are malformed; not starting\n";
-    return 2;
   }
 
+  std::string error;
+  PlatformConfig cfg;
+  cfg.headless = o.headless;
+  cfg.width = o.width;
+  cfg.height = o.height;
+  auto platform = Platform::Create(cfg, error);
+  // A malformed install stops here, before any scene, with every problem found.
+  if (const ContentCheck loaded = content.get(); !loaded.what.empty()) {
+    for (const std::string& e : loaded.errors) {
+      std::cerr << e << "\n";
+      spdlog::error("{}", e);
+    }
+    std::cerr << "towerbreaker: " << loaded.what << " malformed; not starting\n";
+    return 2;
+  }
+  SettingsStore::SetCurrent(settings.get());
+  // After the join: the layouts' checks must not see the services' switches change under them.
   if (!SetUpServices(o, dataDir)) return 2;
+  if (!o.offline && ServiceAddressInSettings(SettingsStore::Current())) WarmUpHttp();
+  if (!platform) {
+    spdlog::error("{}", error);
+    std::cerr << "towerbreaker: " << error << "\n";
+    return 1;
+  }
 
   if (o.battle()) {
     BattleLaunch& launch = BattleLaunch::Get();
     launch = BattleLaunch{};
-    // These start a battle at once; --autoplay alone does too unless a script leads the run
-    // through the screens, and in every case plays each battle the run reaches. In the browser,
-    // ?autoplay=1 alone opens Home as any page does: the start tap is part of what it shows.
-    launch.active =
-        o.level || !o.levelFile.empty() || o.challenge || !o.taps.empty() || (o.script.empty() && !kBrowserPlatform);
+    launch.active = StartsInBattle(o);
     launch.mainGame = !o.challenge;
     if (o.level) launch.level = *o.level - 1;
     if (o.challenge) {
@@ -224,29 +310,6 @@ int Play(const Options& o) {
     return 2;
   }
 
-  std::shared_ptr<ScriptedInput> script;
-  if (!o.script.empty()) {
-    std::string scriptError;
-    script = ScriptedInput::Load(o.script, scriptError);
-    if (!script) {
-      std::cerr << "--script: " << scriptError << "\n";
-      return 2;
-    }
-  }
-
-  SettingsStore::SetCurrent(SettingsStore::Open(dataDir));
-
-  std::string error;
-  PlatformConfig cfg;
-  cfg.headless = o.headless;
-  cfg.width = o.width;
-  cfg.height = o.height;
-  auto platform = Platform::Create(cfg, error);
-  if (!platform) {
-    spdlog::error("{}", error);
-    std::cerr << "towerbreaker: " << error << "\n";
-    return 1;
-  }
   Application::SetScreenSize(platform->width(), platform->height());
   Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
   spdlog::info("towerbreaker {} starting: {} {}x{}, data in {}", TB_VERSION,
@@ -258,9 +321,11 @@ int Play(const Options& o) {
   run->o = o;
   run->platform = std::move(platform);
   run->script = std::move(script);
+  run->rigs = std::move(rigs);
 
   // Headless runs open no audio device; clips still play silently so their lengths hold.
-  // A window run opens it after the first frame: the driver's probing must not delay the window.
+  // A window run opens it and the rumble devices after the first frame: their probing must not
+  // delay the window.
   AudioOptions audioOptions;
   audioOptions.mode = AudioMode::Silent;
   run->audio = std::make_unique<AudioDevice>(audioOptions);
@@ -272,10 +337,9 @@ int Play(const Options& o) {
   AudioSource::SetPlayObserver([](const AudioSource& source, const AudioClip& clip) {
     Trace::Event("sound", {{"clip", clip.name}, {"source", source.node() ? source.node()->name : std::string()}});
   });
-  run->audioPending = !o.headless;
+  run->devicesPending = !o.headless;
   Engine::hooks().pause = [audio](bool paused) { audio->SetPaused(paused); };
   Haptics::SetObserver([](const char* kind) { Trace::Event("vibrate", {{"kind", kind}}); });
-  if (!o.headless) Haptics::Open();
 
   // One input path: SDL events in a window, the script in headless runs, both queued for the frame.
   PlatformEventHook() = [](const SDL_Event& e) { Input::FeedSdlEvent(e); };
@@ -400,9 +464,14 @@ bool PlayRun::Frame() {
     return false;
   }
   if (o.frames && Time::frameCount() >= *o.frames) return false;
-  if (audioPending) {
-    audioPending = false;
+  if (devicesPending) {
+    devicesPending = false;
     audio->OpenDevice();
+    Haptics::Open();
+  }
+  if (!rigs.valid()) {
+    StartBuildingGameClips();
+    rigs = PreloadRigs();
   }
   if (script && scriptEnded && !o.frames) return false;  // a scripted run ends with its script
   if (o.headless && !o.frames && Time::unscaledTime() >= kHeadlessLimitSeconds) {
@@ -416,6 +485,7 @@ bool PlayRun::Frame() {
 }
 
 int PlayRun::Finish() {
+  if (rigs.valid()) rigs.wait();  // no worker may outlive the run
   if (!o.screenshot.empty() && !shotTaken) {
     // No frame matched (the run ended earlier): take the last one.
     if (o.headless) DrawFrame();
@@ -468,6 +538,7 @@ int RunApp(int argc, char** argv) {
   if (o.command == "sounds") return RunSounds(o);
   const int code = Play(o);
   SDL_Quit();
+  LeaveNow(code);
   return code;
 }
 

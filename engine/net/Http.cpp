@@ -10,12 +10,63 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 
 #include "engine/core/MainThreadQueue.h"
 
 namespace tb {
 namespace {
+
+// libcurl and the thirty-odd libraries behind it (TLS, Kerberos, LDAP, ...) are loaded on the
+// first request: binding them at start-up cost every run about 10 ms, and most runs send nothing.
+struct Curl {
+  CURLcode (*globalInit)(long) = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+  std::string error;  ///< why it could not be loaded; empty once it is
+
+  bool loaded() const { return error.empty(); }
+};
+
+template <typename F>
+bool Bind(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Curl& LoadCurl() {
+  static const Curl curl = [] {
+    Curl c;
+    // Kept loaded for the rest of the run: worker threads may still be inside it at exit.
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      c.error = std::string("cannot load libcurl: ") + (why ? why : "unknown reason");
+      return c;
+    }
+    const bool all = Bind(lib, "curl_global_init", c.globalInit) && Bind(lib, "curl_easy_init", c.easyInit) &&
+                     Bind(lib, "curl_easy_cleanup", c.easyCleanup) && Bind(lib, "curl_easy_setopt", c.easySetopt) &&
+                     Bind(lib, "curl_easy_perform", c.easyPerform) && Bind(lib, "curl_easy_getinfo", c.easyGetinfo) &&
+                     Bind(lib, "curl_easy_strerror", c.easyStrerror) && Bind(lib, "curl_slist_append", c.slistAppend) &&
+                     Bind(lib, "curl_slist_free_all", c.slistFreeAll);
+    if (!all) {
+      c.error = "cannot load libcurl: a function is missing";
+      return c;
+    }
+    if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "cannot start libcurl";
+    return c;
+  }();
+  if (!curl.loaded()) {
+    static std::once_flag said;
+    std::call_once(said, [] { spdlog::warn("{}; requests fail", curl.error); });
+  }
+  return curl;
+}
 
 struct Transfer {
   std::string body;
@@ -40,71 +91,21 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->abort && t->abort->load() ? 1 : 0;
 }
 
-// libcurl and its TLS stack are several MiB of resident pages once mapped, and most runs never
-// ask the network anything, so the library is opened by the first request, not at start-up.
-struct CurlApi {
-  CURLcode (*globalInit)(long) = nullptr;
-  CURL* (*easyInit)() = nullptr;
-  void (*easyCleanup)(CURL*) = nullptr;
-  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*easyPerform)(CURL*) = nullptr;
-  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-  const char* (*easyStrerror)(CURLcode) = nullptr;
-  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
-  void (*slistFreeAll)(curl_slist*) = nullptr;
-  std::string error;  // why the library could not be used; empty once it is ready
-};
-
-const CurlApi& Curl() {
-  static const CurlApi api = [] {
-    CurlApi a;
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      a.error = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
-      spdlog::error("http: {}", a.error);
-      return a;
-    }
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      ok = ok && fn != nullptr;
-    };
-    bind(a.globalInit, "curl_global_init");
-    bind(a.easyInit, "curl_easy_init");
-    bind(a.easyCleanup, "curl_easy_cleanup");
-    bind(a.easySetopt, "curl_easy_setopt");
-    bind(a.easyPerform, "curl_easy_perform");
-    bind(a.easyGetinfo, "curl_easy_getinfo");
-    bind(a.easyStrerror, "curl_easy_strerror");
-    bind(a.slistAppend, "curl_slist_append");
-    bind(a.slistFreeAll, "curl_slist_free_all");
-    if (!ok) {
-      a.error = "libcurl lacks a function this program uses";
-    } else if (a.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      a.error = "libcurl did not start";
-    }
-    if (!a.error.empty()) spdlog::error("http: {}", a.error);
-    return a;  // the library stays loaded for the rest of the run
-  }();
-  return api;
-}
-
 struct CurlFree {
-  void operator()(CURL* c) const { Curl().easyCleanup(c); }
-  void operator()(curl_slist* l) const { Curl().slistFreeAll(l); }
+  void operator()(CURL* c) const { LoadCurl().easyCleanup(c); }
+  void operator()(curl_slist* l) const { LoadCurl().slistFreeAll(l); }
 };
 
 HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* abort) {
+  const Curl& api = LoadCurl();
   HttpResponse response;
+  if (!api.loaded()) {
+    response.error = api.error;
+    return response;
+  }
   const bool post = request.method == "POST";
   if (!post && request.method != "GET") {
     response.error = "unsupported method " + request.method;
-    return response;
-  }
-  const CurlApi& api = Curl();
-  if (!api.error.empty()) {
-    response.error = api.error;
     return response;
   }
   std::unique_ptr<CURL, CurlFree> curl(api.easyInit());
@@ -220,6 +221,11 @@ class HttpWorkers {
 };
 
 }  // namespace
+
+void WarmUpHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { HttpWorkers::Get().Submit([] { (void)LoadCurl(); }); });
+}
 
 HttpResponse SendHttpRequest(const HttpRequest& request) { return Perform(request, nullptr); }
 

@@ -34,6 +34,10 @@ struct HttpResponse {
   bool Succeeded() const { return error.empty() && status >= 200 && status < 300; }
 };
 
+/// Loads the HTTP library on a worker now, so a first request soon after does not wait for it
+/// (it is otherwise loaded by the first request). Returns at once; calling it again does nothing.
+void WarmUpHttp();
+
 /// Runs the request on the calling thread (tools, tests). Never throws.
 HttpResponse SendHttpRequest(const HttpRequest& request);
 

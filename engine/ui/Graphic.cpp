@@ -85,6 +85,7 @@ void Text::Draw(UiDrawSink &sink, const Rect &r, const Mat4 & /*toCanvas*/,
   t.shadowOffset = shadowOffset;
   t.shadowColor = shadowColor.WithAlpha(shadowColor.a * alpha);
   t.fontFace = fontFace;
+  t.lineSpacing = lineSpacing;
   sink.DrawText(t);
 }
 

@@ -70,6 +70,8 @@ public:
   Vec2 shadowOffset{0, 0};
   Color shadowColor{0, 0, 0, 0.35f};
   int fontFace = 2; // see TextDraw::fontFace
+  /// Gap between wrapped lines, a multiple of the font's line height.
+  float lineSpacing = 1;
 
   // Labels rarely should swallow taps; a label that must, sets this back.
   Text() { raycastTarget = false; }

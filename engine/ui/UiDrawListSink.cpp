@@ -86,6 +86,7 @@ void UiDrawListSink::DrawText(const TextDraw& t) {
   pos.x = col == 0 ? t.rect.min.x : col == 1 ? pos.x : t.rect.max.x;
   pos.y = row == 0 ? t.rect.max.y : row == 1 ? pos.y : t.rect.min.y;
   style.maxWidth = t.rect.width();
+  style.lineSpacing = t.lineSpacing;
   list.AddText(*font, text, pos, style);
 }
 

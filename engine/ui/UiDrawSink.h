@@ -43,6 +43,8 @@ struct TextDraw {
   Color shadowColor{0, 0, 0, 0.35f};
   /// Font family (the render layer's FontFace order: Bold, ExtraBold, Black, Rounded).
   int fontFace = 2;
+  /// Gap between wrapped lines, a multiple of the font's line height.
+  float lineSpacing = 1;
 };
 
 /// Radial (360 degree) fill of a rectangle: the sector from startDeg sweeping

@@ -4,10 +4,16 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <future>
 
 namespace tb {
 namespace {
+
+std::atomic<bool>& Started() {
+  static std::atomic<bool> started{false};
+  return started;
+}
 
 ClipBank BuildStored() {
   ClipBank bank = ClipBank::BuildDefault();
@@ -20,7 +26,10 @@ ClipBank BuildStored() {
 }
 
 const std::shared_future<ClipBank>& Build() {
-  static const std::shared_future<ClipBank> bank = std::async(std::launch::async, BuildStored).share();
+  static const std::shared_future<ClipBank> bank = [] {
+    Started() = true;
+    return std::async(std::launch::async, BuildStored).share();
+  }();
   return bank;
 }
 
@@ -29,5 +38,9 @@ const std::shared_future<ClipBank>& Build() {
 void StartBuildingGameClips() { (void)Build(); }
 
 const ClipBank& GameClips() { return Build().get(); }
+
+void FinishBuildingGameClips() {
+  if (Started()) (void)Build().get();
+}
 
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "engine/core/Trace.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Selectable.h"
 #include "game/services/AdsManager.h"
 #include "game/services/Consent.h"
@@ -299,19 +300,26 @@ bool AdScreens::BuildFromLayout(Screen& s) {
     for (Screen& x : screens_)
       if (x.id == id && x.events.clicked) x.events.clicked();
   };
-  const std::string install = b.Has("Card/ButtonInstall") ? "Card/ButtonInstall" : "ButtonInstall";
-  if (b.Has(install)) b.OnClick(install, this, click);
-  for (const char* path : {"Card/Network", "Network", "Sub"}) {
+  // The full-screen formats keep their card in a column and their timer and close button in the top bar.
+  auto first = [&b](std::initializer_list<const char*> paths) -> std::string {
+    for (const char* p : paths)
+      if (b.Has(p)) return p;
+    return {};
+  };
+  const std::string install = first({"Card/Column/ButtonInstall", "Card/ButtonInstall", "ButtonInstall"});
+  if (!install.empty()) b.OnClick(install, this, click);
+  for (const char* path : {"Card/Column/Network", "Card/Network", "Network", "Sub"}) {
     if (!b.Has(path)) continue;
     Ref<Text> network;
     b.Bind(network, path);
     if (network) network->text = std::string(f == AdFormat::Banner ? "Sponsored by " : "by ") + s.request.networkName;
   }
-  if (b.Has("Countdown/Seconds")) b.Bind(s.countdown, "Countdown/Seconds");
-  if (b.Has("RewardBar/Text")) b.Bind(s.rewardText, "RewardBar/Text");
-  if (b.Has("ButtonClose")) {
-    b.Bind(s.closeButton, "ButtonClose");
-    b.OnClick("ButtonClose", this, [this] { CloseTop(); });
+  if (const std::string p = first({"TopBar/Controls/Countdown/Seconds", "Countdown/Seconds"}); !p.empty())
+    b.Bind(s.countdown, p);
+  if (const std::string p = first({"Card/RewardBar/Text", "RewardBar/Text"}); !p.empty()) b.Bind(s.rewardText, p);
+  if (const std::string close = first({"TopBar/Controls/ButtonClose", "ButtonClose"}); !close.empty()) {
+    b.Bind(s.closeButton, close);
+    b.OnClick(close, this, [this] { CloseTop(); });
     if (s.closeButton) s.closeButton->SetActive(false);
   }
   for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
@@ -448,9 +456,10 @@ void AdScreens::Refresh(Screen& s) {
     const int secs = static_cast<int>(std::ceil(std::max(0.0f, left)));
     s.countdown->node()->parent()->SetActive(!closeable || (f == AdFormat::Rewarded && !s.rewardSent));
     s.countdown->text = std::to_string(secs);
-    if (f == AdFormat::Rewarded && s.closeButton) {
-      // While the countdown runs the ring sits beside the close button.
-      GetRect(s.countdown->node()->parent())->anchoredPosition = closeable ? Vec2{-250, -90} : Vec2{-100, -90};
+    Node* ring = s.countdown->node()->parent();
+    if (f == AdFormat::Rewarded && s.closeButton && !ring->parent()->GetComponent<LayoutGroup>()) {
+      // While the countdown runs the ring sits beside the close button (a layout's row does this itself).
+      GetRect(ring)->anchoredPosition = closeable ? Vec2{-250, -90} : Vec2{-100, -90};
     }
   }
   if (f == AdFormat::Rewarded && s.rewardText) {
@@ -465,8 +474,8 @@ bool AdScreens::OpenConsentForm(std::function<void(bool)> answered) {
   if (const UiLayoutDoc* doc = UiLayouts::Get("consent_form")) {
     if (Node* built = UiLayouts::Build(*doc, layer_.get())) {
       UiBinder b(built, doc->name, &doc->root);
-      b.OnClick("Panel/ButtonAgree", this, [this] { AnswerConsent(true); });
-      b.OnClick("Panel/ButtonNoThanks", this, [this] { AnswerConsent(false); });
+      b.OnClick("Panel/Column/ButtonAgree", this, [this] { AnswerConsent(true); });
+      b.OnClick("Panel/Column/ButtonNoThanks", this, [this] { AnswerConsent(false); });
       for (const std::string& e : b.errors()) spdlog::error("AdScreens: {}", e);
       consentRoot_ = Ref<Node>(built);
       Trace::Event("consent_form", {{"state", "open"}});

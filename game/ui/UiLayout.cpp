@@ -113,22 +113,27 @@ Color ColorOr(const UiTheme& t, const json& o, const char* key, Color fallback) 
   return t.ParseColor(o[key]).value_or(fallback);
 }
 
+Color Darker(Color c, float k = 0.85f) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
 // A held button takes its pressed colour; the Selectable already shrinks it.
 class ButtonLook : public Component {
   TB_COMPONENT(ButtonLook)
  public:
-  Color normal, pressed;
+  Color normal, pressed, shadow;
   void LateUpdate() override {
     auto* b = node()->GetComponent<Selectable>();
     auto* img = node()->GetComponent<Image>();
     if (!b || !img) return;
-    // A button that cannot be used yet (agree before the age box is ticked) is drawn grey.
-    const Color want = !b->IsInteractable() ? Color{0.72f, 0.75f, 0.8f, normal.a} : b->isPressed() ? pressed : normal;
+    // A button that cannot be used yet (agree before the age box is ticked) is drawn grey, its
+    // raised edge too, or the style's colour would still peek out under it.
+    constexpr Color kOff{0.72f, 0.75f, 0.8f, 1};
+    const bool off = !b->IsInteractable();
+    const Color want = off ? kOff.WithAlpha(normal.a) : b->isPressed() ? pressed : normal;
+    const Color wantShadow = off ? Darker(kOff, 0.78f).WithAlpha(shadow.a) : shadow;
     if (!(img->color == want)) img->color = want;
+    if (!(img->shadowColor == wantShadow)) img->shadowColor = wantShadow;
   }
 };
-
-Color Darker(Color c, float k = 0.85f) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 void AddLabel(Node* parent, const std::string& text, const UiTextStyle* style, const UiTheme& theme, Rect inset) {
   Node* n = CreateUiNode("Label", parent);
@@ -244,6 +249,7 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
                      n->AddComponent<Button>();
                      auto* look = n->AddComponent<ButtonLook>();
                      look->normal = img->color;
+                     look->shadow = img->shadowColor;
                      look->pressed =
                          b && b->pressedColor && !f.contains("color") ? *b->pressedColor : Darker(img->color);
                      const Vec2 size = GetRect(n)->sizeDelta;

@@ -122,7 +122,7 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
   const Rect screen = Rect::FromCenter({0, 0}, size);
   std::vector<Node*> nodes;
   Collect(root, nodes);
-  std::vector<std::pair<Node*, Rect>> buttons, labels;
+  std::vector<std::pair<Node*, Rect>> buttons, labels, inks;
   auto fmt = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
   for (Node* n : nodes) {
     RectTransform* rt = n->GetComponent<RectTransform>();
@@ -150,8 +150,18 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
         style.size = t->fontSize;
         style.maxWidth = rt->rect().width();
         style.richText = t->richText;
+        style.lineSpacing = t->lineSpacing;
         const Vec2 need = font->Measure(t->text, style);
         const Rect own = rt->rect();
+        // Where the letters land in the rectangle: a button may sit beside a wide label box,
+        // never on its words.
+        if (!InsideButton(n, root)) {
+          const Vec2 ink{std::min(need.x, r.width()), std::min(need.y, r.height())};
+          const int a = static_cast<int>(t->alignment), col = a % 3, row = a / 3;
+          const float x = col == 0 ? r.min.x : col == 1 ? r.center().x - ink.x * 0.5f : r.max.x - ink.x;
+          const float y = row == 0 ? r.max.y - ink.y : row == 1 ? r.center().y - ink.y * 0.5f : r.min.y;
+          inks.push_back({n, Rect{{x, y}, {x + ink.x, y + ink.y}}});
+        }
         if (need.y > own.height() + 2 || need.x > own.width() + 2)
           problems.push_back(label + ": " + path + " needs " + fmt(need.x) + " x " + fmt(need.y) + " units for \"" +
                              t->text + "\" but has " + fmt(own.width()) + " x " + fmt(own.height()));
@@ -169,6 +179,10 @@ std::vector<std::string> CheckUiGeometry(Node* root, const std::string& label) {
   };
   pairs(buttons, "button");
   pairs(labels, "text");
+  for (const auto& [button, br] : buttons)
+    for (const auto& [text, tr] : inks)
+      if (!text->IsChildOf(button) && OverlapArea(br, tr) > 1)
+        problems.push_back(label + ": button " + PathOf(button, root) + " overlaps text " + PathOf(text, root));
   return problems;
 }
 

@@ -133,7 +133,8 @@ std::optional<UiTheme> UiTheme::Parse(std::string_view text, const std::string& 
           r.Fail(ptr, "expected an object");
           continue;
         }
-        r.Known(o, ptr, {"face", "size", "color", "outline", "outlineColor", "shadow", "shadowColor", "align"});
+        r.Known(o, ptr,
+                {"face", "size", "color", "outline", "outlineColor", "shadow", "shadowColor", "align", "lineSpacing"});
         UiTextStyle s;
         if (o.contains("face")) {
           int f = -1;
@@ -160,6 +161,9 @@ std::optional<UiTheme> UiTheme::Parse(std::string_view text, const std::string& 
         r.ColorField(o, "outlineColor", ptr, s.outlineColor);
         r.Vec(o, "shadow", ptr, s.shadow);
         r.ColorField(o, "shadowColor", ptr, s.shadowColor);
+        r.Number(o, "lineSpacing", ptr, s.lineSpacing);
+        if (!(s.lineSpacing > 0.5f && s.lineSpacing <= 3))
+          r.Fail(ptr + "/lineSpacing", "expected a number from 0.5 to 3");
         theme.textStyles[it.key()] = s;
       }
   }
@@ -229,6 +233,7 @@ void UiTheme::ApplyText(const UiTextStyle& s, tb::Text& t) const {
   t.shadowOffset = s.shadow;
   t.shadowColor = s.shadowColor;
   t.alignment = s.align;
+  t.lineSpacing = s.lineSpacing;
 }
 
 void UiTheme::ApplyBox(const UiBoxStyle& s, Image& img) const {

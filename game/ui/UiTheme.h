@@ -30,6 +30,8 @@ struct UiTextStyle {
   Vec2 shadow{0, 0};
   Color shadowColor{0, 0, 0, 0.35f};
   TextAnchor align = TextAnchor::MiddleCenter;
+  /// Gap between wrapped lines, a multiple of the font's own line height.
+  float lineSpacing = 1;
 };
 
 struct UiBoxStyle {

@@ -44,6 +44,20 @@ TEST_F(Cli, HeadlessRunEndsAfterFramesAndWritesLog) {
   EXPECT_NE(log.find("ended after 60 frames"), std::string::npos) << log;
 }
 
+// Work that starts after the first frame (clips, rigs) is still running when such a run quits:
+// the quit waits for it, ends cleanly and leaves the record on disk.
+TEST_F(Cli, QuitJustAfterTheFirstFramesIsCleanAndSaves) {
+  for (const char* frames : {"1", "2", "3"}) {
+    SCOPED_TRACE(frames);
+    fs::remove_all(dir);
+    const RunResult r = RunTb(std::string("--headless --frames ") + frames + D());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(ReadFile(dir / "towerbreaker.log").find(std::string("ended after ") + frames + " frames"),
+              std::string::npos);
+    EXPECT_NE(RunTb("prefs get DataSaved" + D()).out.find("\"coin\""), std::string::npos);
+  }
+}
+
 TEST_F(Cli, PrefsSetThenGetInALaterRun) {
   ASSERT_EQ(RunTb("prefs set X 5" + D()).status, 0);
   ASSERT_EQ(RunTb("prefs set Name 'hello world'" + D()).status, 0);

@@ -8,6 +8,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiDraw.h"
 #include "game/services/AdScreens.h"
 #include "game/services/Consent.h"
 #include "game/ui/PopupSettings.h"
@@ -71,6 +72,15 @@ TEST_F(AdLayouts, RewardedScreenCountsDownAndMarksItselfAsAnAdvertisement) {
   Seconds(3);
   EXPECT_EQ(screens->screens().back().countdown->text, "7");
   EXPECT_TRUE(close->activeSelf()) << "an early close is allowed, without the reward";
+  Node* ring = Find(root, "Countdown");
+  ASSERT_TRUE(ring);
+  EXPECT_TRUE(ring->activeSelf()) << "the countdown runs on beside the close button";
+  UiDrawRecorder laidOut;
+  DrawUi(laidOut);
+  const Rect ringRect = ring->GetComponent<RectTransform>()->CanvasRect();
+  const Rect closeRect = close->GetComponent<RectTransform>()->CanvasRect();
+  EXPECT_LE(ringRect.max.x, closeRect.min.x) << "side by side, the ring on the left";
+  EXPECT_NEAR(ringRect.center().y, closeRect.center().y, 1);
   Seconds(7.1f);
   EXPECT_EQ(rewarded, 1);
   EXPECT_EQ(screens->screens().back().rewardText->text, "Reward granted!");

@@ -2,6 +2,9 @@
 // layout at start-up, and the built tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/render/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollView.h"
@@ -346,6 +349,99 @@ TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromDat
   EXPECT_NEAR(coins->node()->localScale().x, 1, 1e-3);  // the pulse settles back
 }
 
+TEST_F(LayoutFileTest, AButtonThatCannotBeUsedIsGreyRaisedEdgeAndAll) {
+  std::vector<std::string> errors;
+  auto t = UiTheme::Parse(R"({"palette": {"ink": "#1B2230", "green": "#3DDC84", "greenDark": "#1E9C57"},
+      "text": {}, "box": {"primary": {"color": "green", "pressedColor": "greenDark", "radius": 40,
+        "shadow": [0, -16], "shadowColor": "greenDark"}}})",
+                          "theme.json", errors);
+  ASSERT_TRUE(t) << errors.front();
+  UiTheme::SetCurrent(*t);
+  auto doc = UiLayouts::Parse(R"({"name": "S", "type": "node", "anchor": "stretch", "children": [
+      {"name": "Group", "type": "node", "anchor": "stretch", "children": [
+        {"name": "ButtonAgree", "type": "button", "style": "primary", "size": [400, 160]}]}]})",
+                              "s.json", "s", *t, errors);
+  ASSERT_TRUE(doc) << errors.front();
+  Canvas* canvas = CreateCanvas("Canvas", 0);
+  Node* root = UiLayouts::Build(*doc, canvas->node());
+  Node* node = root->Find("Group/ButtonAgree");
+  auto* button = node->GetComponent<Button>();
+  auto* img = node->GetComponent<Image>();
+  ASSERT_TRUE(button && img);
+  const Color green = t->Palette("green"), greenDark = t->Palette("greenDark");
+  auto grey = [](Color c) { return std::abs(c.r - c.g) < 0.06f && std::abs(c.g - c.b) < 0.06f; };
+
+  struct Case {
+    const char* what;
+    bool interactable, groupInteractable;
+  };
+  const Case cases[] = {{"usable", true, true},
+                        {"switched off", false, true},
+                        {"in a group that takes no taps", true, false},
+                        {"usable again", true, true}};
+  auto* group = root->Find("Group")->AddComponent<CanvasGroup>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    button->interactable = c.interactable;
+    group->interactable = c.groupInteractable;
+    Frame();
+    if (c.interactable && c.groupInteractable) {
+      EXPECT_EQ(img->color, green);
+      EXPECT_EQ(img->shadowColor, greenDark);
+    } else {
+      EXPECT_TRUE(grey(img->color));
+      EXPECT_TRUE(grey(img->shadowColor)) << "no green edge under a grey button";
+      EXPECT_LT(img->shadowColor.r, img->color.r) << "the edge stays darker than the face";
+    }
+  }
+}
+
+TEST_F(LayoutFileTest, WrappedTextTakesItsStylesLineSpacing) {
+  for (const char* bad : {R"("wide")", "0", "9"}) {
+    std::vector<std::string> errors;
+    UiTheme::Parse(std::string(R"({"palette": {}, "text": {"p": {"size": 40, "lineSpacing": )") + bad + "}}}",
+                   "theme.json", errors);
+    ASSERT_FALSE(errors.empty()) << bad;
+    EXPECT_EQ(errors[0].rfind("theme.json: /text/p/lineSpacing: expected a number", 0), 0u) << errors[0];
+  }
+  std::vector<std::string> errors;
+  auto t = UiTheme::Parse(R"({"palette": {"ink": "#1B2230"}, "text": {
+      "tight": {"face": "extrabold", "size": 48, "color": "ink"},
+      "airy": {"face": "extrabold", "size": 48, "color": "ink", "lineSpacing": 1.5}}, "box": {}})",
+                          "theme.json", errors);
+  ASSERT_TRUE(t) << errors.front();
+  UiTheme::SetCurrent(*t);
+  Font* font = Font::Get(FontFace::ExtraBold);
+  ASSERT_NE(font, nullptr);
+  const std::string words = "Tower Breaker and its partners use your device's identifier to show ads that suit you.";
+  TextStyle one;
+  one.size = 48;
+  one.maxWidth = 500;
+  const Vec2 need = font->Measure(words, one);
+  ASSERT_GT(need.y, 48 * 3) << "the text wraps onto several lines";
+  // The same box holds the text at the font's own spacing and is too short once the lines open up.
+  const std::string size = "[500, " + std::to_string(static_cast<int>(need.y) + 4) + "]";
+  for (const char* style : {"tight", "airy"}) {
+    SCOPED_TRACE(style);
+    auto doc = UiLayouts::Parse(std::string(R"({"name": "S", "type": "node", "anchor": "stretch", "children": [
+        {"name": "Body", "type": "text", "style": ")") +
+                                    style + R"(", "text": ")" + words + R"(", "size": )" + size + "}]}",
+                                "s.json", "s", *t, errors);
+    ASSERT_TRUE(doc) << errors.front();
+    Canvas* canvas = CreateCanvas("Canvas", 0);
+    Node* root = UiLayouts::Build(*doc, canvas->node());
+    const bool airy = std::string(style) == "airy";
+    EXPECT_FLOAT_EQ(root->Find("Body")->GetComponent<Text>()->lineSpacing, airy ? 1.5f : 1.0f);
+    const std::vector<std::string> problems = CheckUiGeometry(root, "S");
+    EXPECT_EQ(problems.size(), airy ? 1u : 0u);
+    if (airy && !problems.empty()) {
+      EXPECT_EQ(problems[0].rfind("S: S/Body needs", 0), 0u) << problems[0];
+    }
+    Destroy(canvas->node());
+    Frame();
+  }
+}
+
 TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpillingText) {
   struct Case {
     const char* children;
@@ -362,6 +458,12 @@ TEST_F(LayoutFileTest, TheGeometryCheckFindsSmallTargetsClippingOverlapsAndSpill
        "S: button S/A overlaps S/B"},
       {R"([{"name": "T", "type": "text", "style": "title", "text": "A LONG TITLE THAT WRAPS", "size": [300, 100]}])",
        "S: S/T needs"},
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "HI", "align": "left", "size": [900, 140]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [300, 0], "size": [200, 140]}])",
+       ""},  // beside the words, inside the label's wide box
+      {R"([{"name": "T", "type": "text", "style": "title", "text": "HI", "align": "left", "size": [900, 140]},
+           {"name": "B", "type": "button", "style": "panel", "pos": [-380, 0], "size": [200, 140]}])",
+       "S: button S/B overlaps text S/T"},
   };
   UiTheme::SetCurrent(theme);
   for (const Case& c : cases) {
