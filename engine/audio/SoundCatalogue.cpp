@@ -350,11 +350,17 @@ const std::vector<SoundRecipe>& DefaultSoundRecipes() {
 
 void ClipBank::Add(AudioClip clip) {
   std::string name = clip.name;
-  clips_[std::move(name)] = std::make_shared<const AudioClip>(std::move(clip));
+  clips_[std::move(name)] =
+      std::make_shared<AudioClip>(std::move(clip));  // not const: StoreAs16Bit may convert it in place
 }
 
 void ClipBank::StoreAs16Bit() {
   for (auto& [name, ref] : clips_) {
+    if (ref.use_count() == 1) {
+      // Nobody else holds it yet (the bank was just built): no copy of the floats.
+      std::const_pointer_cast<AudioClip>(ref)->StoreAs16Bit();
+      continue;
+    }
     AudioClip c = *ref;
     c.StoreAs16Bit();
     ref = std::make_shared<const AudioClip>(std::move(c));
