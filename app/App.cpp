@@ -62,6 +62,11 @@ double Millis(uint64_t from, uint64_t to) {
 
 bool sceneLoaded = false;  // set by the scene observer, cleared once the frame is over
 
+// The GL driver allocates and frees a frame's worth of geometry every frame; what it frees stays
+// resident until handed back, and a bigger level leaves more behind.
+constexpr int kReleaseEveryFrames = 300;
+int framesSinceRelease = 0;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TB_LEAK_CHECKED_EXIT 1
 #elif defined(__has_feature)
@@ -87,6 +92,7 @@ void LeaveNow(int code) {
 }
 
 void ReleaseFreeMemory() {
+  framesSinceRelease = 0;
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
@@ -451,6 +457,8 @@ bool PlayRun::Frame() {
     // back so the size stays flat from level to level.
     sceneLoaded = false;
     Font::ReleaseAtlases();
+    ReleaseFreeMemory();
+  } else if (!o.headless && ++framesSinceRelease >= kReleaseEveryFrames) {
     ReleaseFreeMemory();
   }
 

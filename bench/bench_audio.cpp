@@ -15,6 +15,26 @@ void BM_BuildDefaultBank(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDefaultBank)->Unit(benchmark::kMillisecond);
 
+// The bank as the run keeps it: the store step's cost, and the sample bytes before and after (the memory goal).
+void BM_StoreBankAs16Bit(benchmark::State& state) {
+  size_t before = 0, after = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tb::ClipBank bank = tb::ClipBank::BuildDefault();  // held by nobody else: converted in place, as in a run
+    before = after = 0;
+    for (const auto& [name, clip] : bank.clips()) before += clip->samples.size() * sizeof(float);
+    state.ResumeTiming();
+    bank.StoreAs16Bit();
+    state.PauseTiming();
+    for (const auto& [name, clip] : bank.clips()) after += clip->pcm.size() * sizeof(int16_t);
+    benchmark::DoNotOptimize(bank);
+    state.ResumeTiming();
+  }
+  state.counters["float_MiB"] = static_cast<double>(before) / (1 << 20);
+  state.counters["stored_MiB"] = static_cast<double>(after) / (1 << 20);
+}
+BENCHMARK(BM_StoreBankAs16Bit)->Unit(benchmark::kMillisecond);
+
 void BM_EffectsOnOneThread(benchmark::State& state) {
   for (auto _ : state)
     for (const tb::SoundRecipe& r : tb::DefaultSoundRecipes())

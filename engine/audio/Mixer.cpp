@@ -162,11 +162,14 @@ inline float EndFade(size_t pos, size_t n) {
   return left >= static_cast<size_t>(kEndFadeFrames) ? 1.0f
                                                      : static_cast<float>(left) / static_cast<float>(kEndFadeFrames);
 }
+
+// A clip's samples as floats: float clips as they are, stored ones scaled from 16 bits.
+inline float At(const float* s, size_t i) { return s[i]; }
+inline float At(const int16_t* s, size_t i) { return s[i] * (1.0f / kPcm16Scale); }
 }  // namespace
 
-void Mixer::RenderVoice(Voice& v, float* out, int frames) {
-  const std::vector<float>& s = v.clip->samples;
-  const size_t n = s.size();
+template <typename T>
+void Mixer::MixVoice(Voice& v, const T* s, size_t n, float* out, int frames) {
   const size_t fadeFrom = v.loop || n < static_cast<size_t>(kEndFadeFrames) ? (v.loop ? n : 0) : n - kEndFadeFrames;
   int i = 0;
   while (i < frames) {
@@ -181,20 +184,20 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
     if (!out) {
       v.gain = v.target;
     } else {
-      const float* src = s.data() + v.pos;
+      const T* src = s + v.pos;
       float* dst = out + i;
       int j = 0;
       // Glide while the gain moves, then a plain multiply-add up to the end fade.
       for (; j < run && v.gain != v.target; ++j) {
         const float d = v.target - v.gain;
         v.gain = std::abs(d) <= v.glide ? v.target : v.gain + (d > 0 ? v.glide : -v.glide);
-        dst[j] += src[j] * v.gain * (v.loop ? 1.0f : EndFade(v.pos + j, n));
+        dst[j] += At(src, j) * v.gain * (v.loop ? 1.0f : EndFade(v.pos + j, n));
       }
       const float g = v.gain;
       if (g != 0.0f) {
         const int plainEnd = static_cast<int>(std::clamp<size_t>(fadeFrom > v.pos ? fadeFrom - v.pos : 0, j, run));
-        for (; j < plainEnd; ++j) dst[j] += src[j] * g;
-        for (; j < run; ++j) dst[j] += src[j] * g * EndFade(v.pos + j, n);
+        for (; j < plainEnd; ++j) dst[j] += At(src, j) * g;
+        for (; j < run; ++j) dst[j] += At(src, j) * g * EndFade(v.pos + j, n);
       }
     }
     v.pos += static_cast<size_t>(run);
@@ -202,13 +205,8 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
   }
 }
 
-void Mixer::RenderTail(Tail& t, float* out, int frames) {
-  if (!out) {
-    t.active = false;
-    return;
-  }
-  const std::vector<float>& s = t.clip->samples;
-  const size_t n = s.size();
+template <typename T>
+void Mixer::MixTail(Tail& t, const T* s, size_t n, float* out, int frames) {
   for (int i = 0; i < frames; ++i) {
     if (t.pos >= n) {
       if (!t.loop) break;
@@ -216,10 +214,30 @@ void Mixer::RenderTail(Tail& t, float* out, int frames) {
     }
     t.gain -= t.step;
     if (t.gain <= 0.0f) break;
-    out[i] += s[t.pos] * t.gain * (t.loop ? 1.0f : EndFade(t.pos, n));
+    out[i] += At(s, t.pos) * t.gain * (t.loop ? 1.0f : EndFade(t.pos, n));
     ++t.pos;
   }
   if (t.gain <= 0.0f || (!t.loop && t.pos >= n)) t.active = false;
+}
+
+void Mixer::RenderVoice(Voice& v, float* out, int frames) {
+  const AudioClip& c = *v.clip;
+  if (c.samples.empty())
+    MixVoice(v, c.pcm.data(), c.pcm.size(), out, frames);
+  else
+    MixVoice(v, c.samples.data(), c.samples.size(), out, frames);
+}
+
+void Mixer::RenderTail(Tail& t, float* out, int frames) {
+  if (!out) {
+    t.active = false;
+    return;
+  }
+  const AudioClip& c = *t.clip;
+  if (c.samples.empty())
+    MixTail(t, c.pcm.data(), c.pcm.size(), out, frames);
+  else
+    MixTail(t, c.samples.data(), c.samples.size(), out, frames);
 }
 
 }  // namespace tb

@@ -103,6 +103,10 @@ class Mixer {
   void Step(int frames, float* out);
   static void RenderVoice(Voice& v, float* out, int frames);
   static void RenderTail(Tail& t, float* out, int frames);
+  template <typename T>
+  static void MixVoice(Voice& v, const T* s, size_t n, float* out, int frames);
+  template <typename T>
+  static void MixTail(Tail& t, const T* s, size_t n, float* out, int frames);
 
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;

@@ -306,7 +306,7 @@ float ToDb(double meanSquare) {
 }  // namespace
 
 float LoudestWindowDb(const AudioClip& clip, float window, float* at) {
-  const std::vector<float>& s = clip.samples;
+  const std::vector<float> s = clip.Decoded();
   if (at) *at = 0.0f;
   if (s.empty()) return -std::numeric_limits<float>::infinity();
   const size_t w = std::clamp<size_t>(static_cast<size_t>(std::lround(window * clip.sampleRate)), 1, s.size());
@@ -323,10 +323,10 @@ float LoudestWindowDb(const AudioClip& clip, float window, float* at) {
 }
 
 float RmsDb(const AudioClip& clip) {
-  if (clip.samples.empty()) return -std::numeric_limits<float>::infinity();
+  if (clip.empty()) return -std::numeric_limits<float>::infinity();
   double sum = 0.0;
-  for (float x : clip.samples) sum += static_cast<double>(x) * x;
-  return ToDb(sum / static_cast<double>(clip.samples.size()));
+  for (size_t i = 0; i < clip.frames(); ++i) sum += static_cast<double>(clip.Sample(i)) * clip.Sample(i);
+  return ToDb(sum / static_cast<double>(clip.frames()));
 }
 
 void MatchLoudness(AudioClip& clip, const ClipKind& kind) {
@@ -350,7 +350,21 @@ const std::vector<SoundRecipe>& DefaultSoundRecipes() {
 
 void ClipBank::Add(AudioClip clip) {
   std::string name = clip.name;
-  clips_[std::move(name)] = std::make_shared<const AudioClip>(std::move(clip));
+  clips_[std::move(name)] =
+      std::make_shared<AudioClip>(std::move(clip));  // not const: StoreAs16Bit may convert it in place
+}
+
+void ClipBank::StoreAs16Bit() {
+  for (auto& [name, ref] : clips_) {
+    if (ref.use_count() == 1) {
+      // Nobody else holds it yet (the bank was just built): no copy of the floats.
+      std::const_pointer_cast<AudioClip>(ref)->StoreAs16Bit();
+      continue;
+    }
+    AudioClip c = *ref;
+    c.StoreAs16Bit();
+    ref = std::make_shared<const AudioClip>(std::move(c));
+  }
 }
 
 ClipRef ClipBank::Get(std::string_view name) const {

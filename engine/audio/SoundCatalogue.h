@@ -67,6 +67,9 @@ class ClipBank {
   static std::string_view KindOf(std::string_view clipName) { return KindOfClip(clipName).name; }
   const std::map<std::string, ClipRef, std::less<>>& clips() const { return clips_; }
 
+  /// Keeps every clip at 16 bits (AudioClip::StoreAs16Bit); clips handed out before keep their floats.
+  void StoreAs16Bit();
+
   /// Renders every default recipe and the theme music.
   static ClipBank BuildDefault(int sampleRate = kAudioSampleRate);
 

@@ -16,11 +16,46 @@ namespace tb {
 
 namespace {
 
-// Small pages: a battle's glyphs fit in one or two, and each page costs its pixels twice (here
-// and in the texture).
+// Small pages: a battle's glyphs, all faces together, fit in one or two, and each page costs
+// its pixels twice (here and in the texture).
 constexpr int kPageSize = 512;
-constexpr size_t kMaxPages = 2;  // past this the atlas starts over at the next trim
+constexpr size_t kMaxPages = 4;  // past this the atlas starts over at the next trim
 constexpr int kPad = 1;          // empty border around each glyph so bilinear taps stay clean
+
+// Shelf packing into the pages every font shares.
+struct GlyphAtlas {
+  std::vector<std::unique_ptr<Image>> pages;
+  int shelfX = 0, shelfY = 0, shelfH = 0;
+
+  bool Pack(int w, int h, int& page, int& x, int& y) {
+    if (w > kPageSize || h > kPageSize) return false;
+    if (pages.empty()) pages.push_back(std::make_unique<Image>(kPageSize, kPageSize));
+    if (shelfX + w > kPageSize) {
+      shelfY += shelfH;
+      shelfX = 0;
+      shelfH = 0;
+    }
+    if (shelfY + h > kPageSize) {
+      pages.push_back(std::make_unique<Image>(kPageSize, kPageSize));
+      shelfX = shelfY = shelfH = 0;
+    }
+    page = static_cast<int>(pages.size()) - 1;
+    x = shelfX;
+    y = shelfY;
+    shelfX += w;
+    shelfH = std::max(shelfH, h);
+    return true;
+  }
+  void Clear() {
+    pages.clear();
+    shelfX = shelfY = shelfH = 0;
+  }
+};
+
+GlyphAtlas& Atlas() {
+  static GlyphAtlas atlas;
+  return atlas;
+}
 
 std::vector<Font*>& AllFonts() {
   static std::vector<Font*> all;
@@ -28,8 +63,10 @@ std::vector<Font*>& AllFonts() {
 }
 
 std::map<FontFace, std::unique_ptr<Font>>& SharedFonts() {
-  // The registry must outlive the shared fonts: their destructors leave it at exit.
+  // The registry and the atlas must outlive the shared fonts: their destructors leave the
+  // registry at exit, and their glyphs point into the atlas.
   AllFonts();
+  Atlas();
   static std::map<FontFace, std::unique_ptr<Font>> fonts;
   return fonts;
 }
@@ -160,40 +197,52 @@ Font* Font::Get(FontFace face) {
 void Font::ReleaseShared() { SharedFonts().clear(); }
 
 void Font::ReleaseAtlases() {
+  ClearAtlas();
   for (Font* f : AllFonts()) {
-    f->ClearAtlas();
-    for (auto it = f->faces_.begin(); it != f->faces_.end();) {
-      if (it->first == kRefPx) {
-        ++it;
-        continue;
-      }
-      TTF_CloseFont(it->second);
-      it = f->faces_.erase(it);
-    }
+    if (f->sizedFace_) TTF_CloseFont(f->sizedFace_);
+    f->sizedFace_ = nullptr;
+    f->sizedPx_ = 0;
   }
 }
 
 void Font::TrimAtlases() {
-  for (Font* f : AllFonts())
-    if (f->pages_.size() > kMaxPages) f->ClearAtlas();
+  if (Atlas().pages.size() > kMaxPages) ClearAtlas();
+}
+
+size_t Font::AtlasPageCount() { return Atlas().pages.size(); }
+
+void Font::ClearAtlas() {
+  for (Font* f : AllFonts()) f->glyphs_.clear();
+  Atlas().Clear();
 }
 
 Font::~Font() {
-  for (auto& [key, face] : faces_) TTF_CloseFont(face);
+  if (sizedFace_) TTF_CloseFont(sizedFace_);
+  if (refFace_) TTF_CloseFont(refFace_);
   auto& all = AllFonts();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 TTF_Font* Font::Face(int px) {
-  auto it = faces_.find(px);
-  if (it != faces_.end()) return it->second;
+  // One FreeType face per size costs a copy of the font's tables and caches each; a single
+  // face resized to the bucket asked for makes the same bitmaps (glyphs are made once each).
+  TTF_Font*& face = px == kRefPx ? refFace_ : sizedFace_;
+  if (face && (px == kRefPx || sizedPx_ == px)) return face;
+  if (face) {
+    if (TTF_SetFontSize(face, px) == 0) {
+      sizedPx_ = px;
+      return face;
+    }
+    spdlog::error("font: cannot size {} to {} px: {}", path_, px, TTF_GetError());
+    return nullptr;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(fileData_.data(), static_cast<int>(fileData_.size()));
-  TTF_Font* face = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+  face = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
   if (!face) {
     spdlog::error("font: cannot open {} at {} px: {}", path_, px, TTF_GetError());
     return nullptr;
   }
-  faces_[px] = face;
+  if (px != kRefPx) sizedPx_ = px;
   return face;
 }
 
@@ -220,32 +269,6 @@ float Font::RefAdvance(uint32_t cp) {
 float Font::RefKerning(uint32_t prev, uint32_t cp) {
   TTF_Font* ref = Face(kRefPx);
   return ref ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(ref, prev, cp)) : 0.0f;
-}
-
-bool Font::Pack(int w, int h, int& page, int& x, int& y) {
-  if (w > kPageSize || h > kPageSize) return false;
-  if (pages_.empty()) pages_.push_back(std::make_unique<Image>(kPageSize, kPageSize));
-  if (shelfX_ + w > kPageSize) {
-    shelfY_ += shelfH_;
-    shelfX_ = 0;
-    shelfH_ = 0;
-  }
-  if (shelfY_ + h > kPageSize) {
-    pages_.push_back(std::make_unique<Image>(kPageSize, kPageSize));
-    shelfX_ = shelfY_ = shelfH_ = 0;
-  }
-  page = static_cast<int>(pages_.size()) - 1;
-  x = shelfX_;
-  y = shelfY_;
-  shelfX_ += w;
-  shelfH_ = std::max(shelfH_, h);
-  return true;
-}
-
-void Font::ClearAtlas() {
-  glyphs_.clear();
-  pages_.clear();
-  shelfX_ = shelfY_ = shelfH_ = 0;
 }
 
 const Font::Glyph* Font::GetGlyph(uint32_t cp, float targetPx, int outlinePx) {
@@ -329,8 +352,8 @@ const Font::Glyph* Font::GetGlyph(uint32_t cp, float targetPx, int outlinePx) {
     top -= static_cast<float>(r);
   }
   int page = 0, ax = 0, ay = 0;
-  if (w > 0 && Pack(w + 2 * kPad, h + 2 * kPad, page, ax, ay)) {
-    Image& img = *pages_[page];
+  if (w > 0 && Atlas().Pack(w + 2 * kPad, h + 2 * kPad, page, ax, ay)) {
+    Image& img = *Atlas().pages[page];
     for (int y = 0; y < h; ++y) {
       uint8_t* dst = img.data() + (static_cast<size_t>(ay + kPad + y) * img.width() + ax + kPad) * 4;
       for (int x = 0; x < w; ++x) {

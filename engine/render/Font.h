@@ -1,5 +1,6 @@
-// Fonts and text. A Font wraps one TTF/OTF file through SDL2_ttf and keeps a
-// glyph atlas (white glyphs with alpha, tinted per vertex when drawn). Glyphs
+// Fonts and text. A Font wraps one TTF/OTF file through SDL2_ttf; the glyphs of
+// every font share one atlas (white glyphs with alpha, tinted per vertex when
+// drawn), so a screen using three faces pays for one page, not three. Glyphs
 // are rendered at the pixel size they appear at on screen, rounded to a few
 // buckets, so world-space numbers stay sharp while the camera zooms. An
 // outline is a second glyph bitmap: the glyph grown by a disc of the outline
@@ -61,12 +62,14 @@ class Font {
   static Font* Get(FontFace face = FontFace::Bold);
   /// Closes every shared font (before TTF_Quit, if anyone calls it).
   static void ReleaseShared();
-  /// Frees glyph atlases that grew past their budget; call between frames, never while a
-  /// DrawList still refers to them (the renderer does it after each submit).
+  /// Starts the glyph atlas over when it grew past its budget; call between frames, never while
+  /// a DrawList still refers to it (the renderer does it after each submit).
   static void TrimAtlases();
-  /// Frees every glyph atlas and the rasterisers of all sizes but the layout one: glyphs are
-  /// made again as they are drawn. For a scene change, same rule as TrimAtlases.
+  /// Frees the glyph atlas and every font's sized rasteriser: glyphs are made again as they are
+  /// drawn. For a scene change, same rule as TrimAtlases.
   static void ReleaseAtlases();
+  /// Pages of the glyph atlas every font shares.
+  static size_t AtlasPageCount();
 
   ~Font();
   Font(const Font&) = delete;
@@ -77,7 +80,6 @@ class Font {
   Vec2 Measure(std::string_view text, const TextStyle& style);
   /// Box the text occupies when drawn at pos (local units, y up), outline and shadow included.
   Bounds2D Bounds(std::string_view text, Vec2 pos, const TextStyle& style);
-  size_t atlasPageCount() const { return pages_.size(); }
   float ascent(float size) const { return refAscent_ * size / kRefPx; }
   float descent(float size) const { return refDescent_ * size / kRefPx; }
   float lineSkip(float size) const { return refLineSkip_ * size / kRefPx; }
@@ -107,20 +109,20 @@ class Font {
 
  private:
   Font() = default;
+  /// The rasteriser at px pixels per em: the layout face for kRefPx, else the one sized face.
   _TTF_Font* Face(int px);
   float RefAdvance(uint32_t cp);
   float RefKerning(uint32_t prev, uint32_t cp);
-  bool Pack(int w, int h, int& page, int& x, int& y);
-  void ClearAtlas();
+  static void ClearAtlas();
 
   std::string path_;
   std::vector<uint8_t> fileData_;
-  std::map<int, _TTF_Font*> faces_;   // by pixel size
-  std::map<uint64_t, Glyph> glyphs_;  // key: cp, px, outline
+  _TTF_Font* refFace_ = nullptr;    // layout metrics and kerning, always at kRefPx
+  _TTF_Font* sizedFace_ = nullptr;  // glyph bitmaps, resized as asked (null until needed)
+  int sizedPx_ = 0;
+  std::map<uint64_t, Glyph> glyphs_;  // key: cp, px, outline; rectangles in the shared atlas
   std::map<uint32_t, float> refAdvance_;
   float refAscent_ = 0, refDescent_ = 0, refLineSkip_ = 0;
-  std::vector<std::unique_ptr<Image>> pages_;
-  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };
 
 /// Decodes one UTF-8 code point from s at i (advancing i); invalid bytes give U+FFFD.

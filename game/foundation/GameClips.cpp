@@ -1,5 +1,9 @@
 #include "game/foundation/GameClips.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <future>
 
@@ -11,10 +15,20 @@ std::atomic<bool>& Started() {
   return started;
 }
 
+ClipBank BuildStored() {
+  ClipBank bank = ClipBank::BuildDefault();
+  bank.StoreAs16Bit();
+#ifdef __GLIBC__
+  // The float renderings were made on worker threads, whose heaps keep freed pages until told.
+  malloc_trim(0);
+#endif
+  return bank;
+}
+
 const std::shared_future<ClipBank>& Build() {
   static const std::shared_future<ClipBank> bank = [] {
     Started() = true;
-    return std::async(std::launch::async, [] { return ClipBank::BuildDefault(); }).share();
+    return std::async(std::launch::async, BuildStored).share();
   }();
   return bank;
 }

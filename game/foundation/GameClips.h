@@ -3,7 +3,8 @@
 // that starts in a battle starts the rendering first thing, so it overlaps
 // loading the content and opening the platform; one that opens on the screens
 // starts it after its first frame, seconds before the first screen with sound.
-// Sound components take their clips from it by name.
+// Sound components take their clips from it by name. The bank keeps its clips
+// at 16 bits (AudioClip::StoreAs16Bit).
 #pragma once
 
 #include "engine/audio/SoundCatalogue.h"

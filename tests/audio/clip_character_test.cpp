@@ -25,7 +25,7 @@ double PowerAt(const AudioClip& c, double f, float from, float to) {
   const double n = static_cast<double>(b - a);
   for (size_t i = a; i < b; ++i) {
     const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i - a) / n);
-    const double s0 = c.samples[i] * hann + w * s1 - s2;
+    const double s0 = c.Sample(i) * hann + w * s1 - s2;
     s2 = s1;
     s1 = s0;
   }
@@ -60,7 +60,7 @@ float TimeToPeak(const AudioClip& c) {
   size_t at = 0;
   for (size_t i = 0; i + w <= c.frames(); i += w / 2) {
     double e = 0;
-    for (size_t j = i; j < i + w; ++j) e += c.samples[j] * c.samples[j];
+    for (size_t j = i; j < i + w; ++j) e += c.Sample(j) * c.Sample(j);
     if (e > best) best = e, at = i;
   }
   return static_cast<float>(at) / c.sampleRate;
@@ -134,8 +134,8 @@ TEST(ClipCharacter, TheMusicLoopHasNoSeam) {
   // The wrap is no bigger a jump than the loop makes anywhere else...
   float maxStep = 0;
   for (size_t i = 1; i < loop.frames(); ++i)
-    maxStep = std::max(maxStep, std::fabs(loop.samples[i] - loop.samples[i - 1]));
-  EXPECT_LE(std::fabs(loop.samples.front() - loop.samples.back()), maxStep);
+    maxStep = std::max(maxStep, std::fabs(loop.Sample(i) - loop.Sample(i - 1)));
+  EXPECT_LE(std::fabs(loop.Sample(0) - loop.Sample(loop.frames() - 1)), maxStep);
   // ...and the loop on repeat is the tune written out twice: the second half of a twice-as-long rendering (whose
   // first half's ringing notes carry over into it) is the loop, sample for sample.
   MusicPattern twice = CheerfulTheme();
@@ -146,7 +146,7 @@ TEST(ClipCharacter, TheMusicLoopHasNoSeam) {
   ASSERT_EQ(longer.frames(), 2 * loop.frames());
   float worst = 0;
   for (size_t i = 0; i < loop.frames(); ++i)
-    worst = std::max(worst, std::fabs(longer.samples[loop.frames() + i] - loop.samples[i]));
+    worst = std::max(worst, std::fabs(longer.samples[loop.frames() + i] - loop.Sample(i)));
   EXPECT_LT(worst, 1e-3f);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -91,6 +92,27 @@ TEST(Mixer, LoopWrapsAndOneShotEnds) {
   EXPECT_TRUE(m.IsPlaying(looped));
   MixFrames(m, 20);
   EXPECT_FALSE(m.IsPlaying(looped));
+}
+
+TEST(Mixer, ClipsStoredAt16BitsPlayAsTheirFloatsDo) {
+  // Loud and quiet parts, a sample past full scale (held to it) and the end fade, looped and once.
+  AudioClip wave;
+  for (size_t i = 0; i < 3000; ++i) wave.samples.push_back(0.7f * std::sin(0.01f * static_cast<float>(i * i % 997)));
+  wave.samples[1500] = 1.4f;
+  AudioClip stored = wave;
+  stored.StoreAs16Bit();
+  EXPECT_TRUE(stored.samples.empty());
+  ASSERT_EQ(stored.frames(), wave.frames());
+  EXPECT_EQ(stored.pcm[1500], 32767);
+  wave.samples[1500] = 1.0f;
+  for (bool loop : {false, true}) {
+    Mixer a(2), b(2);
+    a.Play(std::make_shared<AudioClip>(wave), {.volume = 0.9f, .loop = loop});
+    b.Play(std::make_shared<AudioClip>(stored), {.volume = 0.9f, .loop = loop});
+    const auto fa = MixFrames(a, 7000), fb = MixFrames(b, 7000);
+    for (size_t i = 0; i < fa.size(); ++i) ASSERT_NEAR(fa[i], fb[i], 1.0f / 32767) << i << (loop ? " looped" : "");
+    EXPECT_EQ(a.ActiveVoices(), b.ActiveVoices());
+  }
 }
 
 TEST(Mixer, StaleIdsDoNothingAndStealingSparesLoops) {

@@ -90,6 +90,18 @@ TEST(SoundCatalogue, EveryClipIsAudibleAndWithinFullScale) {
   EXPECT_EQ(bank.Get("missing"), nullptr);
   // Rendering twice gives the same bank.
   EXPECT_EQ(ClipBank::BuildDefault().Get("cheer2")->samples, bank.Get("cheer2")->samples);
+  // Kept at 16 bits (as the run keeps it), every clip is its floats to the nearest step: nothing clipped.
+  ClipBank stored = bank;
+  stored.StoreAs16Bit();
+  for (const auto& [name, clip] : bank.clips()) {
+    const AudioClip& s = *stored.Get(name);
+    ASSERT_EQ(s.frames(), clip->frames()) << name;
+    EXPECT_TRUE(s.samples.empty()) << name;
+    float worst = 0;
+    for (size_t i = 0; i < s.frames(); ++i) worst = std::max(worst, std::fabs(s.Sample(i) - clip->samples[i]));
+    EXPECT_LE(worst, 0.5f / 32767 + 1e-7f) << name;
+    EXPECT_NEAR(RmsDb(s), RmsDb(*clip), 0.01f) << name;
+  }
 }
 
 TEST(Music, LoopLengthFollowsPatternAndSeamIsSmooth) {

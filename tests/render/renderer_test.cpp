@@ -164,7 +164,7 @@ TEST_F(SoftwareFrame, TextInksInsideItsMeasuredBounds) {
   // After the atlases are released the same text is made again, pixel for pixel.
   std::vector<uint8_t> again;
   Font::ReleaseAtlases();
-  EXPECT_EQ(font->atlasPageCount(), 0u);
+  EXPECT_EQ(Font::AtlasPageCount(), 0u);
   list.Clear();
   list.SetView(camera.ViewMatrix());
   list.AddText(*font, "1234", anchor, centred);
@@ -200,6 +200,49 @@ TEST(Font, LayoutAlignsLinesAndWraps) {
   font->LayoutText("8", s, l);
   EXPECT_NEAR(l.box.min.x, 0, 1e-4);
   EXPECT_NEAR(l.box.max.y, 0, 1e-4);
+}
+
+std::vector<uint8_t> GlyphPixels(const Font::Glyph& g) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x) out.push_back(g.page->data()[((g.y + y) * g.page->width() + g.x + x) * 4 + 3]);
+  return out;
+}
+
+TEST(Font, FacesShareOneAtlasThatStaysBounded) {
+  Font* bold = Font::Get(FontFace::Bold);
+  Font* rounded = Font::Get(FontFace::Rounded);
+  ASSERT_NE(bold, nullptr);
+  ASSERT_NE(rounded, nullptr);
+  Font::ReleaseAtlases();
+  const Font::Glyph* a = bold->GetGlyph('8', 40, 0);
+  const Font::Glyph* b = rounded->GetGlyph('8', 40, 3);
+  ASSERT_TRUE(a && a->page && b && b->page);
+  EXPECT_EQ(a->page, b->page) << "two faces on one page";
+  EXPECT_EQ(Font::AtlasPageCount(), 1u);
+
+  // The one sized face is resized between buckets; a glyph made after another size matches a fresh one.
+  const std::vector<uint8_t> fresh = GlyphPixels(*bold->GetGlyph('5', 40, 2));
+  Font::ReleaseAtlases();
+  ASSERT_NE(bold->GetGlyph('5', 88, 2), nullptr);
+  const Font::Glyph* again = bold->GetGlyph('5', 40, 2);
+  ASSERT_TRUE(again && again->page);
+  EXPECT_EQ(GlyphPixels(*again), fresh);
+
+  // Every size of every digit, outlined, over many frames: the atlas never holds more than a few pages.
+  size_t most = 0;
+  for (int px = 8; px <= 256; px += 4) {
+    for (char c = '0'; c <= '9'; ++c) {
+      ASSERT_NE(bold->GetGlyph(c, static_cast<float>(px), 4), nullptr);
+      ASSERT_NE(rounded->GetGlyph(c, static_cast<float>(px), 0), nullptr);
+    }
+    Font::TrimAtlases();  // what the renderer does after each frame
+    most = std::max(most, Font::AtlasPageCount());
+  }
+  EXPECT_GE(most, 1u);
+  EXPECT_LE(most, 4u);
+  Font::ReleaseAtlases();
+  EXPECT_EQ(Font::AtlasPageCount(), 0u);
 }
 
 TEST(Renderer, ScreenshotWritesAReadablePng) {
