@@ -104,6 +104,9 @@ std::string JsonString(const std::string& s) {
 
 }  // namespace
 
+// The browser's fetch is always there: nothing to load ahead of a first request.
+void WarmUpHttp() {}
+
 HttpResponse SendHttpRequest(const HttpRequest&) {
   // A page cannot wait on the network without freezing; only the asynchronous form exists here.
   HttpResponse response;
