@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+
 #include "engine/core/Engine.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/WebPlatform.h"
@@ -11,6 +13,16 @@
 namespace tb {
 
 namespace {
+
+// Mesa's software GL starts one raster thread per core. Our frame is small and mostly kept from
+// the frame before, so past two threads every extra one costs more in wake-ups each frame than
+// it saves. Set before the GL driver loads; other drivers ignore it, and the player's own
+// setting wins.
+void CapSoftwareRasterThreads() {
+#ifndef __EMSCRIPTEN__
+  setenv("LP_NUM_THREADS", "2", 0);
+#endif
+}
 
 class HeadlessPlatform : public Platform {
  public:
@@ -49,6 +61,7 @@ class HeadlessPlatform : public Platform {
 class WindowPlatform : public Platform {
  public:
   bool Init(const PlatformConfig& cfg, std::string& error) {
+    CapSoftwareRasterThreads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return false;
