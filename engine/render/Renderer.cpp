@@ -359,18 +359,30 @@ void Renderer::Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::
   cursor = it->second;
 }
 
-// A changed draw (index in this frame, or in the frame compared with when !current) whose box
-// lies inside the opaque box of a later draw that both frames share: its pixels never show.
-bool Renderer::Hidden(const DrawRecord& d, int64_t index, bool current, bool DrawRecord::*flag,
-                      int32_t DrawRecord::*matchIndex) const {
+// What shows of a changed draw (index in this frame, or in the frame compared with when
+// !current): its box less the opaque boxes of later draws that both frames share, where what
+// is left stays one box. False when nothing shows.
+bool Renderer::Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag,
+                     int32_t DrawRecord::*matchIndex) const {
   for (const Cover& c : covers_) {
     const DrawRecord& o = draws_[c.record];
     if (!(o.*flag)) continue;
     const int64_t after = current ? static_cast<int64_t>(c.record) : o.*matchIndex;
     if (after <= index) continue;
-    if (d.x0 >= c.box.x0 && d.y0 >= c.box.y0 && d.x1 <= c.box.x1 && d.y1 <= c.box.y1) return true;
+    const Box& k = c.box;
+    if (k.x1 <= b.x0 || b.x1 <= k.x0 || k.y1 <= b.y0 || b.y1 <= k.y0) continue;
+    const bool spansX = k.x0 <= b.x0 && k.x1 >= b.x1, spansY = k.y0 <= b.y0 && k.y1 >= b.y1;
+    if (spansX && spansY) return false;
+    if (spansX && k.y0 <= b.y0)
+      b.y0 = k.y1;
+    else if (spansX && k.y1 >= b.y1)
+      b.y1 = k.y0;
+    else if (spansY && k.x0 <= b.x0)
+      b.x0 = k.x1;
+    else if (spansY && k.x1 >= b.x1)
+      b.x1 = k.x0;
   }
-  return false;
+  return true;
 }
 
 bool Renderer::RefUsable(int w, int h) const {
@@ -441,15 +453,18 @@ void Renderer::Flush() {
   // How much moved since the frame before, and where this frame differs from the kept one:
   // the boxes of its unmatched draws and of the kept frame's draws that are gone.
   int64_t prevChanged = 0;
+  auto area = [](const Box& b) { return static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); };
   for (size_t i = 0; i < draws_.size(); ++i) {
     const DrawRecord& d = draws_[i];
-    if (!d.matchedPrev && !Hidden(d, static_cast<int64_t>(i), true, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
-      prevChanged += d.area();
+    Box b{d.x0, d.y0, d.x1, d.y1};
+    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
+      prevChanged += area(b);
   }
   for (size_t i = 0; i < prevDraws_.size(); ++i) {
     const DrawRecord& d = prevDraws_[i];
-    if (!d.matchedPrev && !Hidden(d, static_cast<int64_t>(i), false, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
-      prevChanged += d.area();
+    Box b{d.x0, d.y0, d.x1, d.y1};
+    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
+      prevChanged += area(b);
   }
   const bool calm =
       !prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen;
@@ -459,15 +474,17 @@ void Renderer::Flush() {
   if (usePicture) {
     for (size_t i = 0; i < draws_.size(); ++i) {
       const DrawRecord& d = draws_[i];
+      Box b{d.x0, d.y0, d.x1, d.y1};
       if (!d.matched && d.x1 > d.x0 &&
-          !Hidden(d, static_cast<int64_t>(i), true, &DrawRecord::matched, &DrawRecord::refMatch))
-        dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
+          Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matched, &DrawRecord::refMatch))
+        dirty_.push_back(b);
     }
     for (size_t i = 0; i < refDraws_.size(); ++i) {
       const DrawRecord& d = refDraws_[i];
+      Box b{d.x0, d.y0, d.x1, d.y1};
       if (!d.matched && d.x1 > d.x0 &&
-          !Hidden(d, static_cast<int64_t>(i), false, &DrawRecord::matched, &DrawRecord::refMatch))
-        dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
+          Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matched, &DrawRecord::refMatch))
+        dirty_.push_back(b);
     }
     MergeDirty(w, h);
     for (const Box& b : dirty_) refArea += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
@@ -538,7 +555,15 @@ void Renderer::Flush() {
       start(&r);
     }
     if (!dirty_.empty()) {
+      boxStart_.assign(dirty_.size(), 0);
+      for (size_t i = 0; i < dirty_.size(); ++i)
+        for (const Cover& cv : covers_) {
+          const Box& b = dirty_[i];
+          if (b.x0 >= cv.box.x0 && b.y0 >= cv.box.y0 && b.x1 <= cv.box.x1 && b.y1 <= cv.box.y1)
+            boxStart_[i] = std::max(boxStart_[i], cv.record);
+        }
       DrawFrom(backRun_, &dirty_);
+      boxStart_.clear();
       SDL_RenderSetClipRect(renderer_, nullptr);
     }
     redrawnShare_ = static_cast<float>(static_cast<double>(refArea) / screen);
@@ -628,7 +653,10 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
   // Once per dirty place, clipped to it: the draws that touch it, and of those that reach out
   // of it only the triangles that touch it (the software backend takes whole draws: it turns
   // triangle pairs into rectangles, and a lone half would not give the same pixels).
-  for (const Box& b : *clip) {
+  for (size_t bi = 0; bi < clip->size(); ++bi) {
+    const Box& b = (*clip)[bi];
+    // Draws under an opaque cover that holds the whole place do not show there.
+    const size_t first = bi < boxStart_.size() ? boxStart_[bi] : 0;
     const SDL_Rect rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
     SDL_RenderSetClipRect(renderer_, &rect);
     const float fx0 = static_cast<float>(b.x0) - 1, fy0 = static_cast<float>(b.y0) - 1;
@@ -640,7 +668,7 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
       size_t j = i;
       for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
         const DrawRecord& d = draws_[record + j];
-        if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+        if (record + j < first || !Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
         const int* ix = idx + p.cmds[j].firstIndex;
         const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
         const bool inside = d.x0 >= b.x0 && d.y0 >= b.y0 && d.x1 <= b.x1 && d.y1 <= b.y1;

@@ -133,8 +133,7 @@ class Renderer {
   void UpdateBackPicture(int w, int h);
   static void Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
                     const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor);
-  bool Hidden(const DrawRecord& d, int64_t index, bool current, bool DrawRecord::*flag,
-              int32_t DrawRecord::*matchIndex) const;
+  bool Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex) const;
   bool RefUsable(int w, int h) const;
   void MergeDirty(int w, int h);
   void DropBackPicture();
@@ -170,6 +169,7 @@ class Renderer {
   };
   std::vector<Cover> covers_;
   std::vector<uint32_t> seqToSorted_;
+  std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;
   // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
   SDL_Texture* backTexture_ = nullptr;

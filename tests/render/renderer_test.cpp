@@ -434,6 +434,8 @@ TEST(Renderer, ChangesUnderAnOpaquePanelAreNotDrawnAgain) {
       {"actor moves under the panel", 0.3f, 0, 0, 1, 0, 0},
       {"and again", -0.4f, 0, 0, 1, 0, 0},
       {"actor reaches out of the panel", -1.6f, 0, 0, 1, 0, 0.2f},
+      {"actor on the panel's edge", -1.15f, 0, 0, 1, 0, 0.2f},
+      {"actor moves on the edge: only what shows is drawn again", -1.1f, 0, 0, 1, 0, 0.016f},
       {"panel slid, actor back under it (its old place shows)", 0.1f, 0, 0.3f, 1, 0, 0.05f},
       // (the kept frame still has the actor's place out of the panel: that box is drawn again)
       {"actor moves under the slid panel", 0.4f, 0, 0.3f, 1, 0, 0.02f},
