@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+
 #include "engine/core/Engine.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/WebPlatform.h"
@@ -11,6 +13,16 @@
 namespace tb {
 
 namespace {
+
+// Mesa's software GL starts one raster thread per core. Our frame is small and mostly kept from
+// the frame before, so past two threads every extra one costs more in wake-ups each frame than
+// it saves. Set before the GL driver loads; other drivers ignore it, and the player's own
+// setting wins.
+void CapSoftwareRasterThreads() {
+#ifndef __EMSCRIPTEN__
+  setenv("LP_NUM_THREADS", "2", 0);
+#endif
+}
 
 class HeadlessPlatform : public Platform {
  public:
@@ -49,13 +61,18 @@ class HeadlessPlatform : public Platform {
 class WindowPlatform : public Platform {
  public:
   bool Init(const PlatformConfig& cfg, std::string& error) {
+    CapSoftwareRasterThreads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
-                               cfg.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // SDL's software renderer draws into the window's surface, which SDL would show through a
+    // GL texture; without a GPU that is a software GL pass each frame, dearer than the frame
+    // itself. The window system's own framebuffer shows it for a copy (we pace frames then).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
@@ -70,12 +87,13 @@ class WindowPlatform : public Platform {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // A software renderer's present is a copy to the screen, never tied to its refresh.
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = mode.refresh_rate;
     spdlog::info("window: video driver {}, renderer {}, {} Hz{}", SDL_GetCurrentVideoDriver(), info.name, refresh_,
                  vsync_ ? ", vsync" : "");
-    lastPresent_ = SDL_GetPerformanceCounter();
+    nextFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
   ~WindowPlatform() override {
@@ -124,16 +142,18 @@ class WindowPlatform : public Platform {
 
   void Present() override {
     SDL_RenderPresent(renderer_);
-    // Without vsync (software GL often ignores it) pace to the display ourselves.
+    if (vsync_) return;
+    // Without vsync (software GL often ignores it, a software renderer has none) pace to the
+    // display ourselves, on a fixed schedule so a late wake-up is made up the frame after.
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    const uint64_t target = freq / static_cast<uint64_t>(refresh_);
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (!vsync_ && now - lastPresent_ < target) {
-      const uint64_t waitMs = (target - (now - lastPresent_)) * 1000 / freq;
+    const uint64_t period = freq / static_cast<uint64_t>(refresh_);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    nextFrame_ += period;
+    if (nextFrame_ + period < now || nextFrame_ > now + 2 * period) nextFrame_ = now + period;  // a stall
+    if (now < nextFrame_) {
+      const uint64_t waitMs = (nextFrame_ - now) * 1000 / freq;
       if (waitMs > 0) SDL_Delay(static_cast<uint32_t>(waitMs));
-      now = SDL_GetPerformanceCounter();
     }
-    lastPresent_ = now;
   }
   bool headless() const override { return false; }
   SDL_Renderer* renderer() const override { return renderer_; }
@@ -176,7 +196,7 @@ class WindowPlatform : public Platform {
   bool vsync_ = false;
   bool paused_ = false;
   int refresh_ = 60;
-  uint64_t lastPresent_ = 0;
+  uint64_t nextFrame_ = 0;  // when the next frame is due, without vsync
 };
 
 }  // namespace

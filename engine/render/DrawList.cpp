@@ -92,6 +92,7 @@ void DrawList::Clear() {
   vertices_.clear();
   indices_.clear();
   commands_.clear();
+  occluders_.clear();
   model_ = Mat4();
   modelStack_.clear();
   tint_ = Color::White();
@@ -390,6 +391,20 @@ void DrawList::AddImage(const Image* image, Vec2 min, Vec2 max, Color tint, Vec2
 void DrawList::AddRect(Vec2 min, Vec2 max, Color c) {
   const Vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
   FillLocal(p, c);
+  NoteOccluder(min, max, 0, c);
+}
+
+// An opaque fill under an upright transform hides what is under it, less its fringe and its
+// rounded corners (inset, local units).
+void DrawList::NoteOccluder(Vec2 min, Vec2 max, float inset, Color c) {
+  if ((c * tint_).a < 1.0f || commands_.empty() || combined_.at(0, 1) != 0 || combined_.at(1, 0) != 0) return;
+  const Vec2 a = ToPixels({std::min(min.x, max.x) + inset, std::min(min.y, max.y) + inset});
+  const Vec2 b = ToPixels({std::max(min.x, max.x) - inset, std::max(min.y, max.y) - inset});
+  Occluder o;
+  o.seq = commands_.back().seq;
+  o.x0 = std::min(a.x, b.x) + kFringe, o.x1 = std::max(a.x, b.x) - kFringe;
+  o.y0 = std::min(a.y, b.y) + kFringe, o.y1 = std::max(a.y, b.y) - kFringe;
+  if (o.x1 - o.x0 >= 8 && o.y1 - o.y0 >= 8) occluders_.push_back(o);
 }
 
 void DrawList::AddRect(Vec2 min, Vec2 max, const LinearGradient& g) {
@@ -406,6 +421,9 @@ void DrawList::AddRoundedRect(Vec2 min, Vec2 max, float radius, Color c) {
   tmpLocal_.clear();
   RoundedRectPoints(tmpLocal_, min, max, radius);
   FillLocal(tmpLocal_, c);
+  // The largest upright box inside the rounded corners' arcs.
+  const float r = std::clamp(radius, 0.0f, std::min(std::fabs(max.x - min.x), std::fabs(max.y - min.y)) * 0.5f);
+  NoteOccluder(min, max, r * (1.0f - 0.70710678f), c);
 }
 
 void DrawList::AddRoundedRect(Vec2 min, Vec2 max, float radius, const LinearGradient& g) {

@@ -139,6 +139,14 @@ class DrawList {
   /// Strokes a polyline given in pixels (butt ends), thickness in pixels.
   void StrokePixels(std::span<const Vec2> px, Color c, float thickness, bool closed);
 
+  /// A pixel box a command paints opaque (inside a solid, upright rectangle), so what the
+  /// commands before it draw there does not show. `seq` names the command.
+  struct Occluder {
+    uint32_t seq = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  const std::vector<Occluder>& occluders() const { return occluders_; }
+
   // --- results -------------------------------------------------------------
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
@@ -157,6 +165,7 @@ class DrawList {
   void FillLocal(std::span<const Vec2> local, Color c);
   void FillLocal(std::span<const Vec2> local, const LinearGradient& g);
   void ThickStrokeRound(std::span<const Vec2> px, Color c, float thickness, bool roundCaps);
+  void NoteOccluder(Vec2 min, Vec2 max, float inset, Color c);
 
   Mat4 view_, model_, combined_;
   float pixelScale_ = 1;
@@ -168,6 +177,7 @@ class DrawList {
   std::vector<Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<DrawCommand> commands_;
+  std::vector<Occluder> occluders_;
   // Scratch buffers reused between calls.
   std::vector<Vec2> tmpLocal_, tmpPx_;
   std::vector<Color> tmpColors_;

@@ -137,6 +137,8 @@ void Renderer::Clear() {
     frameClear_ = clearColor_;
     pendingCount_ = 0;
     draws_.clear();
+    copyBoxes_.clear();
+    covers_.clear();
     refCursor_ = prevCursor_ = -1;
     for (DrawRecord& d : refDraws_) d.matched = false;
     for (DrawRecord& d : prevDraws_) d.matchedPrev = false;
@@ -292,12 +294,41 @@ void Renderer::Submit(const DrawList& list) {
       d.x1 = std::min(w, clampTo(std::ceil(x1), w) + 1), d.y1 = std::min(h, clampTo(std::ceil(y1), h) + 1);
       if (d.x1 <= d.x0 || d.y1 <= d.y0) d.x0 = d.y0 = d.x1 = d.y1 = 0;
     }
+    // The quads the software backend draws as copies: a dirty place must hold each one it
+    // touches whole (see MergeDirty).
+    if (fastQuadCopies_ && p.textures[i] && d.x1 > d.x0) {
+      int texW = 0, texH = 0;
+      SDL_QueryTexture(p.textures[i], nullptr, nullptr, &texW, &texH);
+      d.copyFirst = static_cast<uint32_t>(copyBoxes_.size());
+      const int* ix = idx + c.firstIndex;
+      for (uint32_t k = 0; k + 5 < c.indexCount; k += 6) {
+        SDL_Rect src;
+        SDL_FRect dst;
+        if (!AsCopy(verts, ix + k, src, dst, static_cast<float>(texW), static_cast<float>(texH))) continue;
+        copyBoxes_.push_back({std::max(0, static_cast<int>(std::floor(dst.x)) - 1),
+                              std::max(0, static_cast<int>(std::floor(dst.y)) - 1),
+                              std::min(w, static_cast<int>(std::ceil(dst.x + dst.w)) + 1),
+                              std::min(h, static_cast<int>(std::ceil(dst.y + dst.h)) + 1)});
+      }
+      d.copyCount = static_cast<uint32_t>(copyBoxes_.size()) - d.copyFirst;
+    }
     // The earliest draw of the kept frame (and of the frame before) with this hash, after the
     // last one matched: matched draws keep their order, so every pixel that no unmatched draw
     // touches comes out the same.
-    Match(d, &DrawRecord::matched, refDraws_, refByHash_, refCursor_);
-    Match(d, &DrawRecord::matchedPrev, prevDraws_, prevByHash_, prevCursor_);
+    Match(d, &DrawRecord::matched, &DrawRecord::refMatch, refDraws_, refByHash_, refCursor_);
+    Match(d, &DrawRecord::matchedPrev, &DrawRecord::prevMatch, prevDraws_, prevByHash_, prevCursor_);
     draws_.push_back(d);
+  }
+  if (!list.occluders().empty()) {
+    seqToSorted_.assign(list.commands().size(), UINT32_MAX);
+    for (size_t i = 0; i < p.cmds.size(); ++i)
+      if (p.cmds[i].seq < seqToSorted_.size()) seqToSorted_[p.cmds[i].seq] = static_cast<uint32_t>(i);
+    for (const DrawList::Occluder& o : list.occluders()) {
+      if (o.seq >= seqToSorted_.size() || seqToSorted_[o.seq] == UINT32_MAX) continue;
+      const Box b{std::max(0, static_cast<int>(std::ceil(o.x0))), std::max(0, static_cast<int>(std::ceil(o.y0))),
+                  std::min(w, static_cast<int>(std::floor(o.x1))), std::min(h, static_cast<int>(std::floor(o.y1)))};
+      if (b.x1 > b.x0 && b.y1 > b.y0) covers_.push_back({firstOfList + seqToSorted_[o.seq], b});
+    }
   }
   // A first guess of the draws the picture gives (Flush knows for sure).
   int64_t refChanged = 0, prevChanged = 0;
@@ -317,14 +348,41 @@ void Renderer::Submit(const DrawList& list) {
   Font::TrimAtlases();
 }
 
-void Renderer::Match(DrawRecord& d, bool DrawRecord::*flag, std::vector<DrawRecord>& old,
+void Renderer::Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
                      const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor) {
   auto it = std::lower_bound(byHash.begin(), byHash.end(),
                              std::pair<uint64_t, uint32_t>{d.hash, static_cast<uint32_t>(cursor + 1)});
   if (it == byHash.end() || it->first != d.hash) return;
   d.*flag = true;
+  d.*index = static_cast<int32_t>(it->second);
   old[it->second].*flag = true;
   cursor = it->second;
+}
+
+// What shows of a changed draw (index in this frame, or in the frame compared with when
+// !current): its box less the opaque boxes of later draws that both frames share, where what
+// is left stays one box. False when nothing shows.
+bool Renderer::Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag,
+                     int32_t DrawRecord::*matchIndex) const {
+  for (const Cover& c : covers_) {
+    const DrawRecord& o = draws_[c.record];
+    if (!(o.*flag)) continue;
+    const int64_t after = current ? static_cast<int64_t>(c.record) : o.*matchIndex;
+    if (after <= index) continue;
+    const Box& k = c.box;
+    if (k.x1 <= b.x0 || b.x1 <= k.x0 || k.y1 <= b.y0 || b.y1 <= k.y0) continue;
+    const bool spansX = k.x0 <= b.x0 && k.x1 >= b.x1, spansY = k.y0 <= b.y0 && k.y1 >= b.y1;
+    if (spansX && spansY) return false;
+    if (spansX && k.y0 <= b.y0)
+      b.y0 = k.y1;
+    else if (spansX && k.y1 >= b.y1)
+      b.y1 = k.y0;
+    else if (spansY && k.x0 <= b.x0)
+      b.x0 = k.x1;
+    else if (spansY && k.x1 >= b.x1)
+      b.x1 = k.x0;
+  }
+  return true;
 }
 
 bool Renderer::RefUsable(int w, int h) const {
@@ -332,9 +390,10 @@ bool Renderer::RefUsable(int w, int h) const {
 }
 
 void Renderer::MergeDirty(int w, int h) {
-  // On the software backend clipping a scaled copy can shift its source pixels: a textured
-  // draw in a dirty place is drawn whole there, so the place grows to hold it. Overlapping
-  // places merge; past kMaxDirtyRects the two whose union adds the least area join.
+  // On the software backend clipping a scaled copy can shift its source pixels: a copy that
+  // reaches into a dirty place is drawn whole there, so the place grows to hold it (the copy,
+  // not the whole draw: a text's other glyphs stay out). Overlapping places merge; past
+  // kMaxDirtyRects the two whose union adds the least area join.
   auto unite = [](const Box& a, const Box& b) {
     return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
   };
@@ -342,12 +401,16 @@ void Renderer::MergeDirty(int w, int h) {
   for (bool changed = true; changed;) {
     changed = false;
     for (const DrawRecord& d : draws_) {
-      if (!fastQuadCopies_ || !d.textured || d.x1 <= d.x0) continue;
+      if (d.copyCount == 0) continue;
       for (Box& b : dirty_) {
         if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
-        if (d.x0 < b.x0 || d.y0 < b.y0 || d.x1 > b.x1 || d.y1 > b.y1) {
-          b = unite(b, {d.x0, d.y0, d.x1, d.y1});
-          changed = true;
+        for (uint32_t k = d.copyFirst; k < d.copyFirst + d.copyCount; ++k) {
+          const Box& q = copyBoxes_[k];
+          if (!Overlaps(q.x0, q.y0, q.x1, q.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+          if (q.x0 < b.x0 || q.y0 < b.y0 || q.x1 > b.x1 || q.y1 > b.y1) {
+            b = unite(b, q);
+            changed = true;
+          }
         }
       }
     }
@@ -390,20 +453,39 @@ void Renderer::Flush() {
   // How much moved since the frame before, and where this frame differs from the kept one:
   // the boxes of its unmatched draws and of the kept frame's draws that are gone.
   int64_t prevChanged = 0;
-  for (const DrawRecord& d : draws_)
-    if (!d.matchedPrev) prevChanged += d.area();
-  for (const DrawRecord& d : prevDraws_)
-    if (!d.matchedPrev) prevChanged += d.area();
+  auto area = [](const Box& b) { return static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); };
+  for (size_t i = 0; i < draws_.size(); ++i) {
+    const DrawRecord& d = draws_[i];
+    Box b{d.x0, d.y0, d.x1, d.y1};
+    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
+      prevChanged += area(b);
+  }
+  for (size_t i = 0; i < prevDraws_.size(); ++i) {
+    const DrawRecord& d = prevDraws_[i];
+    Box b{d.x0, d.y0, d.x1, d.y1};
+    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
+      prevChanged += area(b);
+  }
   const bool calm =
       !prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen;
   bool usePicture = RefUsable(w, h);
   int64_t refArea = 0;
   dirty_.clear();
   if (usePicture) {
-    for (const DrawRecord& d : draws_)
-      if (!d.matched && d.x1 > d.x0) dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
-    for (const DrawRecord& d : refDraws_)
-      if (!d.matched && d.x1 > d.x0) dirty_.push_back({d.x0, d.y0, d.x1, d.y1});
+    for (size_t i = 0; i < draws_.size(); ++i) {
+      const DrawRecord& d = draws_[i];
+      Box b{d.x0, d.y0, d.x1, d.y1};
+      if (!d.matched && d.x1 > d.x0 &&
+          Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matched, &DrawRecord::refMatch))
+        dirty_.push_back(b);
+    }
+    for (size_t i = 0; i < refDraws_.size(); ++i) {
+      const DrawRecord& d = refDraws_[i];
+      Box b{d.x0, d.y0, d.x1, d.y1};
+      if (!d.matched && d.x1 > d.x0 &&
+          Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matched, &DrawRecord::refMatch))
+        dirty_.push_back(b);
+    }
     MergeDirty(w, h);
     for (const Box& b : dirty_) refArea += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
     usePicture = static_cast<double>(refArea) <= kBigShare * screen;
@@ -473,7 +555,15 @@ void Renderer::Flush() {
       start(&r);
     }
     if (!dirty_.empty()) {
+      boxStart_.assign(dirty_.size(), 0);
+      for (size_t i = 0; i < dirty_.size(); ++i)
+        for (const Cover& cv : covers_) {
+          const Box& b = dirty_[i];
+          if (b.x0 >= cv.box.x0 && b.y0 >= cv.box.y0 && b.x1 <= cv.box.x1 && b.y1 <= cv.box.y1)
+            boxStart_[i] = std::max(boxStart_[i], cv.record);
+        }
       DrawFrom(backRun_, &dirty_);
+      boxStart_.clear();
       SDL_RenderSetClipRect(renderer_, nullptr);
     }
     redrawnShare_ = static_cast<float>(static_cast<double>(refArea) / screen);
@@ -487,9 +577,12 @@ void Renderer::Flush() {
   prevClear_ = frameClear_;
   prevDraws_.swap(draws_);
   draws_.clear();
+  copyBoxes_.clear();
+  covers_.clear();
   prevByHash_.resize(prevDraws_.size());
   for (size_t i = 0; i < prevDraws_.size(); ++i) {
     prevDraws_[i].matched = prevDraws_[i].matchedPrev = false;
+    prevDraws_[i].refMatch = prevDraws_[i].prevMatch = -1;
     prevByHash_[i] = {prevDraws_[i].hash, static_cast<uint32_t>(i)};
   }
   std::sort(prevByHash_.begin(), prevByHash_.end());
@@ -560,7 +653,10 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
   // Once per dirty place, clipped to it: the draws that touch it, and of those that reach out
   // of it only the triangles that touch it (the software backend takes whole draws: it turns
   // triangle pairs into rectangles, and a lone half would not give the same pixels).
-  for (const Box& b : *clip) {
+  for (size_t bi = 0; bi < clip->size(); ++bi) {
+    const Box& b = (*clip)[bi];
+    // Draws under an opaque cover that holds the whole place do not show there.
+    const size_t first = bi < boxStart_.size() ? boxStart_[bi] : 0;
     const SDL_Rect rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
     SDL_RenderSetClipRect(renderer_, &rect);
     const float fx0 = static_cast<float>(b.x0) - 1, fy0 = static_cast<float>(b.y0) - 1;
@@ -572,7 +668,7 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
       size_t j = i;
       for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
         const DrawRecord& d = draws_[record + j];
-        if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+        if (record + j < first || !Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
         const int* ix = idx + p.cmds[j].firstIndex;
         const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
         const bool inside = d.x0 >= b.x0 && d.y0 >= b.y0 && d.x1 <= b.x1 && d.y1 <= b.y1;

@@ -119,8 +119,10 @@ class Renderer {
     uint64_t hash = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool textured = false;
-    bool matched = false;      // against the kept frame
-    bool matchedPrev = false;  // against the frame before
+    uint32_t copyFirst = 0, copyCount = 0;  // its quads drawn as copies (software backend), in copyBoxes_
+    bool matched = false;                   // against the kept frame
+    bool matchedPrev = false;               // against the frame before
+    int32_t refMatch = -1, prevMatch = -1;  // the index it matched there
     int64_t area() const { return static_cast<int64_t>(x1 - x0) * (y1 - y0); }
   };
   struct Box {
@@ -129,8 +131,9 @@ class Renderer {
   void DrawFrom(size_t fromRecord, const std::vector<Box>* clip);
   void DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip);
   void UpdateBackPicture(int w, int h);
-  static void Match(DrawRecord& d, bool DrawRecord::*flag, std::vector<DrawRecord>& old,
+  static void Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
                     const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor);
+  bool Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex) const;
   bool RefUsable(int w, int h) const;
   void MergeDirty(int w, int h);
   void DropBackPicture();
@@ -158,6 +161,15 @@ class Renderer {
   int64_t refCursor_ = -1, prevCursor_ = -1;                           // last matched index
   int staleFrames_ = 0;
   std::vector<Box> dirty_;
+  std::vector<Box> copyBoxes_;  // pixel boxes of this frame's copies, by draw
+  // Boxes this frame's draws paint opaque: a change fully under an unchanged one is not seen.
+  struct Cover {
+    size_t record;
+    Box box;
+  };
+  std::vector<Cover> covers_;
+  std::vector<uint32_t> seqToSorted_;
+  std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;
   // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
   SDL_Texture* backTexture_ = nullptr;

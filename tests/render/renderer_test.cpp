@@ -402,6 +402,86 @@ TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
   }
 }
 
+// What changes under an opaque panel that holds still is not drawn again, and the pixels stay
+// those of drawing everything while the panel holds, moves, fades or goes. A row of copied
+// quads (as a text is) beside a moving shape only draws the quad it touches again.
+TEST(Renderer, ChangesUnderAnOpaquePanelAreNotDrawnAgain) {
+  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
+  ASSERT_TRUE(kept && plain);
+  plain->SetStaticCache(false);
+  Camera2D camera;
+  camera.SetViewport(160, 120);
+  camera.orthographicSize = 3;
+  Image glyph(4, 4);
+  glyph.Fill(Color::Hex(0x22CC44));
+  struct Step {
+    const char* what;
+    float actorX, actorY;  // under the panel near the middle, by the row of quads at y 1.7
+    float panelX;
+    float panelAlpha;  // 0: no panel
+    float panelTurn;   // degrees: a turned panel hides nothing
+    float maxRedrawn;  // share of the frame drawn again, at most
+  };
+  // After a change the kept frame lags for a few frames; these let it catch up.
+  auto settle = [](Step s) {
+    s.what = "settling";
+    s.maxRedrawn = 1;
+    return std::vector<Step>(4, s);
+  };
+  std::vector<Step> steps = {{"first frame", 0, 0, 0, 1, 0, 1}};
+  for (const Step& s : settle(steps.back())) steps.push_back(s);
+  const Step checks[] = {
+      {"actor moves under the panel", 0.3f, 0, 0, 1, 0, 0},
+      {"and again", -0.4f, 0, 0, 1, 0, 0},
+      {"actor reaches out of the panel", -1.6f, 0, 0, 1, 0, 0.2f},
+      {"actor on the panel's edge", -1.15f, 0, 0, 1, 0, 0.2f},
+      {"actor moves on the edge: only what shows is drawn again", -1.1f, 0, 0, 1, 0, 0.016f},
+      {"panel slid, actor back under it (its old place shows)", 0.1f, 0, 0.3f, 1, 0, 0.05f},
+      // (the kept frame still has the actor's place out of the panel: that box is drawn again)
+      {"actor moves under the slid panel", 0.4f, 0, 0.3f, 1, 0, 0.02f},
+      {"actor moves under a faded panel", 0.1f, 0, 0.3f, 0.8f, 0, 0.2f},
+      {"actor moves under a turned panel", 0.5f, 0, 0.3f, 1, 10, 0.2f},
+      {"panel gone", 0.1f, 0, 0, 0, 0, 1},
+      {"actor moves into the row of quads", 2.5f, 1.7f, 0, 0, 0, 1},
+      {"actor moves by one quad of the row", 2.45f, 1.7f, 0, 0, 0, 0.05f},
+  };
+  for (const Step& c : checks) {
+    for (const Step& s :
+         settle({c.what, steps.back().actorX, steps.back().actorY, c.panelX, c.panelAlpha, c.panelTurn, 1}))
+      steps.push_back(s);
+    steps.push_back(c);
+  }
+  DrawList world, ui;
+  std::vector<uint8_t> a, b;
+  for (const Step& st : steps) {
+    world.Clear();
+    world.SetView(camera.ViewMatrix());
+    world.AddRect({-4, -3}, {4, 3},
+                  LinearGradient::Vertical({-4, -3}, {4, 3}, Color::Hex(0x2E7D32), Color::Hex(0x8FD3FF)));
+    world.SetSortKey({1, 0, 0});
+    world.AddCapsule({st.actorX, st.actorY - 0.4f}, {st.actorX, st.actorY + 0.4f}, 0.2f, kRed);
+    world.SetSortKey({2, 0, 0});
+    for (int i = 0; i < 8; ++i) world.AddImage(&glyph, {-3.8f + i * 0.9f, 1.6f}, {-3.2f + i * 0.9f, 2.2f});
+    ui.Clear();
+    ui.SetView(camera.ViewMatrix());
+    if (st.panelAlpha > 0) {
+      ui.PushTransform(Mat4::TRS({st.panelX, 0, 0}, {0, 0, st.panelTurn}, Vec3::One()));
+      ui.AddRoundedRect({-1.2f, -0.9f}, {1.2f, 0.9f}, 0.3f, Color::Hex(0xFFF3D6).WithAlpha(st.panelAlpha));
+      ui.PopTransform();
+    }
+    for (Renderer* r : {kept.get(), plain.get()}) {
+      r->Clear();
+      r->Submit(world);
+      r->Submit(ui);
+    }
+    ASSERT_TRUE(kept->ReadPixels(a) && plain->ReadPixels(b));
+    EXPECT_TRUE(a == b) << st.what;
+    EXPECT_LE(kept->redrawnShareLastFrame(), st.maxRedrawn) << st.what;
+    kept->Present();
+    plain->Present();
+  }
+}
+
 TEST(Renderer, DrawsSharingATextureGoOutAsOneCall) {
   auto r = Renderer::CreateHeadless(64, 64);
   r->SetStaticCache(false);  // the calls of the list alone, drawn at once
