@@ -170,7 +170,16 @@ SDL_Texture* Renderer::TextureFor(const Image& image) {
   }
   if (entry.version != image.version()) {
     SDL_SetTextureScaleMode(entry.texture, image.linearFilter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_UpdateTexture(entry.texture, nullptr, image.data(), image.width() * 4);
+    if (image.format() == Image::Format::Alpha) {
+      // White with the image's alpha; a passing buffer, so only the texture keeps four bytes a pixel.
+      const size_t n = static_cast<size_t>(image.width()) * image.height();
+      std::vector<uint32_t> rgba(n);
+      const uint8_t* a = image.data();
+      for (size_t i = 0; i < n; ++i) rgba[i] = SDL_SwapLE32(0x00FFFFFFu | static_cast<uint32_t>(a[i]) << 24);
+      SDL_UpdateTexture(entry.texture, nullptr, rgba.data(), image.width() * 4);
+    } else {
+      SDL_UpdateTexture(entry.texture, nullptr, image.data(), image.width() * 4);
+    }
     entry.version = image.version();
   }
   entry.lastUsedFrame = frame_;

@@ -205,7 +205,7 @@ TEST(Font, LayoutAlignsLinesAndWraps) {
 std::vector<uint8_t> GlyphPixels(const Font::Glyph& g) {
   std::vector<uint8_t> out;
   for (int y = 0; y < g.h; ++y)
-    for (int x = 0; x < g.w; ++x) out.push_back(g.page->data()[((g.y + y) * g.page->width() + g.x + x) * 4 + 3]);
+    for (int x = 0; x < g.w; ++x) out.push_back(g.page->data()[(g.y + y) * g.page->width() + g.x + x]);
   return out;
 }
 
