@@ -741,6 +741,15 @@ void Renderer::EndFrame() {
   }
 }
 
+void Renderer::ReleaseFrameBuffers() {
+  if (framePending_) return;
+  // Drawn and done with: a list's copy only lives from its Submit to the Flush.
+  std::vector<Pending>().swap(pending_);
+  std::vector<int>().swap(scratch_);
+  std::vector<Box>().swap(dirty_);
+  std::vector<DrawRecord>().swap(draws_);
+}
+
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {
   Flush();
   const int w = width(), h = height();
