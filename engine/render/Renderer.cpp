@@ -171,12 +171,18 @@ SDL_Texture* Renderer::TextureFor(const Image& image) {
   if (entry.version != image.version()) {
     SDL_SetTextureScaleMode(entry.texture, image.linearFilter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     if (image.format() == Image::Format::Alpha) {
-      // White with the image's alpha; a passing buffer, so only the texture keeps four bytes a pixel.
-      const size_t n = static_cast<size_t>(image.width()) * image.height();
-      std::vector<uint32_t> rgba(n);
-      const uint8_t* a = image.data();
-      for (size_t i = 0; i < n; ++i) rgba[i] = SDL_SwapLE32(0x00FFFFFFu | static_cast<uint32_t>(a[i]) << 24);
-      SDL_UpdateTexture(entry.texture, nullptr, rgba.data(), image.width() * 4);
+      // White with the image's alpha, a band of rows at a time: only the texture keeps four bytes
+      // a pixel, and the passing buffer stays small.
+      const int w = image.width(), band = std::max(1, 16384 / w);
+      std::vector<uint32_t> rgba(static_cast<size_t>(w) * std::min(band, image.height()));
+      for (int y0 = 0; y0 < image.height(); y0 += band) {
+        const int rows = std::min(band, image.height() - y0);
+        const uint8_t* a = image.data() + static_cast<size_t>(y0) * w;
+        for (size_t i = 0, n = static_cast<size_t>(w) * rows; i < n; ++i)
+          rgba[i] = SDL_SwapLE32(0x00FFFFFFu | static_cast<uint32_t>(a[i]) << 24);
+        const SDL_Rect r{0, y0, w, rows};
+        SDL_UpdateTexture(entry.texture, &r, rgba.data(), w * 4);
+      }
     } else {
       SDL_UpdateTexture(entry.texture, nullptr, image.data(), image.width() * 4);
     }
