@@ -457,6 +457,8 @@ bool PlayRun::Frame() {
     // back so the size stays flat from level to level.
     sceneLoaded = false;
     Font::ReleaseAtlases();
+    renderer->ReleaseFrameBuffers();
+    uiSink.list.ReleaseMemory();
     ReleaseFreeMemory();
   } else if (!o.headless && ++framesSinceRelease >= kReleaseEveryFrames) {
     ReleaseFreeMemory();

@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <cstdlib>  // defines __GLIBC__ on glibc, which the test below needs
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

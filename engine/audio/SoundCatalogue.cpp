@@ -394,13 +394,14 @@ std::vector<ClipRef> ClipBank::GetNumbered(std::string_view prefix) const {
   return out;
 }
 
-ClipBank ClipBank::BuildDefault(int sampleRate) {
+ClipBank ClipBank::BuildDefault(int sampleRate, bool as16Bit) {
   // Clips are independent, so they render on a few threads, longest first, each worker taking the next
   // clip when done: start-up waits for about the music alone.
   const std::vector<SoundRecipe>& recipes = DefaultSoundRecipes();
-  auto music = std::async(std::launch::async, [sampleRate] {
+  auto music = std::async(std::launch::async, [sampleRate, as16Bit] {
     AudioClip loop = GenerateMusic(CheerfulTheme(), kThemeClip, sampleRate);
     MatchLoudness(loop, KindOfClip(kThemeClip));
+    if (as16Bit) loop.StoreAs16Bit();
     return loop;
   });
   std::vector<size_t> order(recipes.size());
@@ -416,6 +417,7 @@ ClipBank ClipBank::BuildDefault(int sampleRate) {
     for (size_t k; (k = next.fetch_add(1)) < order.size();) {
       const SoundRecipe& r = recipes[order[k]];
       effects[order[k]] = RenderRecipe(r, sampleRate);
+      if (as16Bit) effects[order[k]].StoreAs16Bit();
     }
   };
   auto helper = std::async(std::launch::async, work);

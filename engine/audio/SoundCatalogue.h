@@ -70,8 +70,10 @@ class ClipBank {
   /// Keeps every clip at 16 bits (AudioClip::StoreAs16Bit); clips handed out before keep their floats.
   void StoreAs16Bit();
 
-  /// Renders every default recipe and the theme music.
-  static ClipBank BuildDefault(int sampleRate = kAudioSampleRate);
+  /// Renders every default recipe and the theme music. As16Bit: each clip is stored at 16 bits
+  /// as soon as it is rendered (the same clips as StoreAs16Bit afterwards, without holding every
+  /// clip's floats at once).
+  static ClipBank BuildDefault(int sampleRate = kAudioSampleRate, bool as16Bit = false);
 
  private:
   std::map<std::string, ClipRef, std::less<>> clips_;

@@ -66,6 +66,17 @@ class DrawList {
 
   /// Drops all geometry and resets transform, tint and key (the view stays).
   void Clear();
+  /// Clear, and give back the buffers' room: they keep the size of the biggest frame drawn,
+  /// which a list reused across scenes need not keep for the next one.
+  void ReleaseMemory() {
+    Clear();
+    for (auto* v : {&tmpLocal_, &tmpPx_}) std::vector<Vec2>().swap(*v);
+    std::vector<Vertex>().swap(vertices_);
+    std::vector<int>().swap(indices_);
+    std::vector<int>().swap(tmpTris_);
+    std::vector<DrawCommand>().swap(commands_);
+    std::vector<Color>().swap(tmpColors_);
+  }
 
   // --- state -------------------------------------------------------------
   void SetView(const Mat4& view);

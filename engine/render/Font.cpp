@@ -17,7 +17,7 @@ namespace tb {
 namespace {
 
 // Small pages: a battle's glyphs, all faces together, fit in one or two, and each page costs
-// its pixels twice (here and in the texture).
+// its pixels twice (alpha bytes here, RGBA in the texture).
 constexpr int kPageSize = 512;
 constexpr size_t kMaxPages = 4;  // past this the atlas starts over at the next trim
 constexpr int kPad = 1;          // empty border around each glyph so bilinear taps stay clean
@@ -29,14 +29,14 @@ struct GlyphAtlas {
 
   bool Pack(int w, int h, int& page, int& x, int& y) {
     if (w > kPageSize || h > kPageSize) return false;
-    if (pages.empty()) pages.push_back(std::make_unique<Image>(kPageSize, kPageSize));
+    if (pages.empty()) pages.push_back(std::make_unique<Image>(kPageSize, kPageSize, Image::Format::Alpha));
     if (shelfX + w > kPageSize) {
       shelfY += shelfH;
       shelfX = 0;
       shelfH = 0;
     }
     if (shelfY + h > kPageSize) {
-      pages.push_back(std::make_unique<Image>(kPageSize, kPageSize));
+      pages.push_back(std::make_unique<Image>(kPageSize, kPageSize, Image::Format::Alpha));
       shelfX = shelfY = shelfH = 0;
     }
     page = static_cast<int>(pages.size()) - 1;
@@ -355,13 +355,8 @@ const Font::Glyph* Font::GetGlyph(uint32_t cp, float targetPx, int outlinePx) {
   if (w > 0 && Atlas().Pack(w + 2 * kPad, h + 2 * kPad, page, ax, ay)) {
     Image& img = *Atlas().pages[page];
     for (int y = 0; y < h; ++y) {
-      uint8_t* dst = img.data() + (static_cast<size_t>(ay + kPad + y) * img.width() + ax + kPad) * 4;
-      for (int x = 0; x < w; ++x) {
-        dst[x * 4 + 0] = 255;
-        dst[x * 4 + 1] = 255;
-        dst[x * 4 + 2] = 255;
-        dst[x * 4 + 3] = alpha[y * w + x];
-      }
+      uint8_t* dst = img.data() + static_cast<size_t>(ay + kPad + y) * img.width() + ax + kPad;
+      std::memcpy(dst, &alpha[static_cast<size_t>(y) * w], static_cast<size_t>(w));
     }
     img.MarkDirty();
     g.page = &img;

@@ -28,15 +28,20 @@ std::vector<uint64_t> Image::TakeReleasedIds() {
   return out;
 }
 
-Image::Image(int width, int height)
+Image::Image(int width, int height, Format format)
     : width_(std::max(1, width)),
       height_(std::max(1, height)),
       id_(nextImageId++),
-      pixels_(static_cast<size_t>(width_) * height_ * 4, 0) {}
+      format_(format),
+      pixels_(static_cast<size_t>(width_) * height_ * (format == Format::Alpha ? 1 : 4), 0) {}
 
 void Image::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   const Rgba8 p = ToRgba8(c);
+  if (format_ == Format::Alpha) {
+    pixels_[static_cast<size_t>(y) * width_ + x] = p.a;
+    return;
+  }
   uint8_t* d = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   d[0] = p.r;
   d[1] = p.g;
@@ -46,6 +51,11 @@ void Image::SetPixel(int x, int y, Color c) {
 
 void Image::Fill(Color c) {
   const Rgba8 p = ToRgba8(c);
+  if (format_ == Format::Alpha) {
+    std::fill(pixels_.begin(), pixels_.end(), p.a);
+    MarkDirty();
+    return;
+  }
   for (size_t i = 0; i < pixels_.size(); i += 4) {
     pixels_[i] = p.r;
     pixels_[i + 1] = p.g;

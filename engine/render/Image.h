@@ -1,6 +1,8 @@
-// A CPU-side RGBA picture that the renderer mirrors as a GPU texture. Each
+// A CPU-side picture that the renderer mirrors as a GPU texture. Each
 // image has a unique id and a version: the renderer's texture cache keys on
 // the id and re-uploads when the version moved (glyph atlases grow this way).
+// An alpha-only image (glyph atlases: white glyphs tinted per vertex) keeps one
+// byte a pixel and is uploaded as white RGBA with that alpha.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,8 @@ namespace tb {
 
 class Image {
  public:
-  Image(int width, int height);
+  enum class Format : uint8_t { Rgba, Alpha };
+  Image(int width, int height, Format format = Format::Rgba);
   ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
@@ -21,10 +24,12 @@ class Image {
   int height() const { return height_; }
   uint64_t id() const { return id_; }
   uint32_t version() const { return version_; }
-  /// Pixels as bytes R, G, B, A, row by row from the top.
+  Format format() const { return format_; }
+  int bytesPerPixel() const { return format_ == Format::Alpha ? 1 : 4; }
+  /// Pixels row by row from the top: bytes R, G, B, A, or one alpha byte for Format::Alpha.
   uint8_t* data() { return pixels_.data(); }
   const uint8_t* data() const { return pixels_.data(); }
-  void SetPixel(int x, int y, Color c);
+  void SetPixel(int x, int y, Color c);  // an alpha-only image keeps c.a
   void Fill(Color c);
   /// Call after writing pixels so the renderer uploads them again.
   void MarkDirty() { ++version_; }
@@ -38,6 +43,7 @@ class Image {
   int width_, height_;
   uint64_t id_;
   uint32_t version_ = 1;
+  Format format_;
   std::vector<uint8_t> pixels_;
 };
 

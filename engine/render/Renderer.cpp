@@ -172,7 +172,22 @@ SDL_Texture* Renderer::TextureFor(const Image& image) {
   }
   if (entry.version != image.version()) {
     SDL_SetTextureScaleMode(entry.texture, image.linearFilter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_UpdateTexture(entry.texture, nullptr, image.data(), image.width() * 4);
+    if (image.format() == Image::Format::Alpha) {
+      // White with the image's alpha, a band of rows at a time: only the texture keeps four bytes
+      // a pixel, and the passing buffer stays small.
+      const int w = image.width(), band = std::max(1, 16384 / w);
+      std::vector<uint32_t> rgba(static_cast<size_t>(w) * std::min(band, image.height()));
+      for (int y0 = 0; y0 < image.height(); y0 += band) {
+        const int rows = std::min(band, image.height() - y0);
+        const uint8_t* a = image.data() + static_cast<size_t>(y0) * w;
+        for (size_t i = 0, n = static_cast<size_t>(w) * rows; i < n; ++i)
+          rgba[i] = SDL_SwapLE32(0x00FFFFFFu | static_cast<uint32_t>(a[i]) << 24);
+        const SDL_Rect r{0, y0, w, rows};
+        SDL_UpdateTexture(entry.texture, &r, rgba.data(), w * 4);
+      }
+    } else {
+      SDL_UpdateTexture(entry.texture, nullptr, image.data(), image.width() * 4);
+    }
     entry.version = image.version();
   }
   entry.lastUsedFrame = frame_;
@@ -826,6 +841,15 @@ void Renderer::EndFrame() {
       ++it;
     }
   }
+}
+
+void Renderer::ReleaseFrameBuffers() {
+  if (framePending_) return;
+  // Drawn and done with: a list's copy only lives from its Submit to the Flush.
+  std::vector<Pending>().swap(pending_);
+  std::vector<int>().swap(scratch_);
+  std::vector<Box>().swap(dirty_);
+  std::vector<DrawRecord>().swap(draws_);
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {

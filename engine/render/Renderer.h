@@ -78,6 +78,9 @@ class Renderer {
   /// Ends the frame without presenting (for owners that present themselves): textures no
   /// drawing used for a while are released.
   void EndFrame();
+  /// Gives back the room of the per-frame copies of the submitted lists, which grow to the
+  /// biggest frame seen (call between frames, e.g. after a scene change; no-op inside a frame).
+  void ReleaseFrameBuffers();
   /// Writes the current frame as PNG (call before Present on the window path).
   bool Screenshot(const std::string& path);
   /// Current frame as RGBA bytes, top row first.

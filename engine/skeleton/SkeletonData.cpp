@@ -60,7 +60,7 @@ const Skin* SkeletonData::FindSkin(std::string_view n) const {
 }
 
 const Animation* SkeletonData::FindAnimation(std::string_view n) const {
-  for (const Animation& a : animations)
+  for (const Animation& a : *animations)
     if (a.name == n) return &a;
   return nullptr;
 }

@@ -126,7 +126,8 @@ struct SkeletonData {
   std::vector<BoneData> bones;
   std::vector<SlotData> slots;  // draw order, back to front
   std::vector<Skin> skins;      // skins[0] is "default"
-  std::vector<Animation> animations;
+  // Shared, never changed: a recoloured copy keeps its base's animations instead of its own.
+  std::shared_ptr<const std::vector<Animation>> animations = std::make_shared<const std::vector<Animation>>();
 
   int FindBone(std::string_view name) const;
   int FindSlot(std::string_view name) const;
@@ -136,8 +137,8 @@ struct SkeletonData {
 };
 
 /// A copy of base whose named palette colours are replaced (names base lacks are ignored):
-/// every slot and primitive that named one takes the new colour. Far cheaper than parsing the
-/// rig again with another palette, which gives the same result.
+/// every slot and primitive that named one takes the new colour; the animations are base's own. Far cheaper than
+/// parsing the rig again with another palette, which gives the same result.
 std::shared_ptr<SkeletonData> Recolored(const SkeletonData& base, const std::vector<NamedColor>& colors);
 
 }  // namespace tb

@@ -293,6 +293,7 @@ class Parser {
 
   void Animations(const json& j, const std::string& ptr) {
     if (!j.is_object()) Fail(ptr, "expected an object");
+    std::vector<Animation> all;
     for (const auto& [animName, a] : j.items()) {
       const std::string p = At(ptr, animName);
       ExpectObject(a, p, {"duration", "bones", "slots", "events"});
@@ -379,8 +380,9 @@ class Parser {
       }
       anim.duration = Number(a, p, "duration", last);
       if (anim.duration < last) Fail(At(p, "duration"), "shorter than the last key");
-      d_->animations.push_back(std::move(anim));
+      all.push_back(std::move(anim));
     }
+    d_->animations = std::make_shared<const std::vector<Animation>>(std::move(all));
   }
 
   SkeletonData* d_ = nullptr;

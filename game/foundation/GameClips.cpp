@@ -16,8 +16,7 @@ std::atomic<bool>& Started() {
 }
 
 ClipBank BuildStored() {
-  ClipBank bank = ClipBank::BuildDefault();
-  bank.StoreAs16Bit();
+  ClipBank bank = ClipBank::BuildDefault(kAudioSampleRate, true);
 #ifdef __GLIBC__
   // The float renderings were made on worker threads, whose heaps keep freed pages until told.
   malloc_trim(0);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -367,7 +369,12 @@ std::map<std::string, UiTypeInfo, std::less<>>& Registry() {
 }
 
 struct Store {
-  std::map<std::string, UiLayoutDoc, std::less<>> docs;
+  struct Entry {
+    std::unique_ptr<UiLayoutDoc> doc;  // null until asked for again, once forgotten
+    std::string text, file;            // kept when the layout may be forgotten
+  };
+  std::mutex mutex;
+  std::map<std::string, Entry, std::less<>> docs;
 };
 Store& Layouts() {
   static Store s;
@@ -603,21 +610,49 @@ std::optional<UiLayoutDoc> UiLayouts::Parse(std::string_view text, const std::st
   return out;
 }
 
-void UiLayouts::Add(UiLayoutDoc doc) {
+void UiLayouts::Add(UiLayoutDoc doc, std::string text) {
+  Store& s = Layouts();
+  std::lock_guard<std::mutex> lock(s.mutex);
   std::string name = doc.name;
-  Layouts().docs[name] = std::move(doc);
+  Store::Entry& e = s.docs[name];
+  e.file = doc.file;
+  e.text = std::move(text);
+  e.doc = std::make_unique<UiLayoutDoc>(std::move(doc));
 }
-void UiLayouts::Clear() { Layouts().docs.clear(); }
+void UiLayouts::Clear() {
+  Store& s = Layouts();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.docs.clear();
+}
+
+void UiLayouts::ForgetParsed() {
+  Store& s = Layouts();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto& [name, e] : s.docs)
+    if (!e.text.empty()) e.doc.reset();
+}
 
 const UiLayoutDoc* UiLayouts::Get(std::string_view name) {
-  auto& d = Layouts().docs;
-  auto it = d.find(name);
-  return it == d.end() ? nullptr : &it->second;
+  Store& s = Layouts();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.docs.find(name);
+  if (it == s.docs.end()) return nullptr;
+  Store::Entry& e = it->second;
+  if (!e.doc) {
+    // Checked at start-up, so it parses again; kept from now on (callers hold the pointer).
+    std::vector<std::string> errors;
+    if (auto doc = Parse(e.text, e.file, it->first, UiTheme::Current(), errors))
+      e.doc = std::make_unique<UiLayoutDoc>(std::move(*doc));
+    for (const std::string& err : errors) spdlog::error("ui: {}", err);
+  }
+  return e.doc.get();
 }
 
 std::vector<std::string> UiLayouts::Names() {
+  Store& s = Layouts();
+  std::lock_guard<std::mutex> lock(s.mutex);
   std::vector<std::string> out;
-  for (const auto& [k, v] : Layouts().docs) out.push_back(k);
+  for (const auto& [k, v] : s.docs) out.push_back(k);
   return out;
 }
 

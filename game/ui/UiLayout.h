@@ -71,11 +71,14 @@ class UiLayouts {
   /// Reads assets/ui: theme.json, then every other .json file as a layout, and checks the
   /// registered screens' bindings. False with one message per problem.
   static bool LoadAll(const std::string& assetsDir, std::vector<std::string>& errors);
-  /// A loaded layout by name, or null.
+  /// A loaded layout by name, or null (a forgotten one is parsed again from its text).
   static const UiLayoutDoc* Get(std::string_view name);
   static std::vector<std::string> Names();
-  /// Adds a parsed layout (tests).
-  static void Add(UiLayoutDoc doc);
+  /// Adds a parsed layout; with its file's text it may be forgotten (ForgetParsed).
+  static void Add(UiLayoutDoc doc, std::string text = {});
+  /// Drops the parsed trees of layouts added with their text, once the start-up checks are
+  /// done: a run builds a few screens, and each parses again when first asked for.
+  static void ForgetParsed();
   static void Clear();
 
   /// Builds the tree under parent (null: a root of the active scene); returns its root.

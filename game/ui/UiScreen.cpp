@@ -226,7 +226,7 @@ bool LoadUiContent(const std::string& assetsDir, std::vector<std::string>& error
   for (const fs::path& f : files) {
     if (!ReadUiFile(f.string(), text, errors)) continue;
     if (auto doc = UiLayouts::Parse(text, f.string(), f.stem().string(), UiTheme::Current(), errors))
-      UiLayouts::Add(std::move(*doc));
+      UiLayouts::Add(std::move(*doc), std::move(text));
   }
   for (const auto& [label, entry] : UiScreens::All()) {
     const UiLayoutDoc* doc = UiLayouts::Get(entry->layout);
@@ -238,6 +238,8 @@ bool LoadUiContent(const std::string& assetsDir, std::vector<std::string>& error
     }
     for (std::string& e : entry->check(doc->root, doc->file)) errors.push_back(std::move(e));
   }
+  // Checked: the trees go until a screen asks for one (a battle builds a handful of them).
+  UiLayouts::ForgetParsed();
   return errors.size() == before;
 }
 

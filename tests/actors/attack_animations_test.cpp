@@ -164,7 +164,7 @@ TEST(AttackContent, EveryRigLoadsAndKeysOnlyWhatItHas) {
     auto rig = LoadSkeletonData(entry.path().string(), &error);
     ASSERT_TRUE(rig) << error;
     ++count;
-    for (const Animation& a : rig->animations) {
+    for (const Animation& a : *rig->animations) {
       EXPECT_GT(a.duration, 0) << rig->name << " " << a.name;
       for (const EventKey& e : a.events) EXPECT_LE(e.time, a.duration) << rig->name << " " << a.name;
     }

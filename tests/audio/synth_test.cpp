@@ -88,11 +88,13 @@ TEST(SoundCatalogue, EveryClipIsAudibleAndWithinFullScale) {
   EXPECT_EQ(bank.GetNumbered("bossHit").size(), 3u);
   EXPECT_EQ(bank.GetList({"cheer1", "missing", "cheer2"}).size(), 2u);
   EXPECT_EQ(bank.Get("missing"), nullptr);
-  // Rendering twice gives the same bank.
-  EXPECT_EQ(ClipBank::BuildDefault().Get("cheer2")->samples, bank.Get("cheer2")->samples);
   // Kept at 16 bits (as the run keeps it), every clip is its floats to the nearest step: nothing clipped.
   ClipBank stored = bank;
   stored.StoreAs16Bit();
+  // Rendering again, each clip stored at 16 bits as it is made (as the run does), gives the same bank.
+  const ClipBank early = ClipBank::BuildDefault(kAudioSampleRate, true);
+  ASSERT_EQ(early.size(), bank.size());
+  for (const auto& [name, clip] : stored.clips()) EXPECT_EQ(early.Get(name)->pcm, clip->pcm) << name;
   for (const auto& [name, clip] : bank.clips()) {
     const AudioClip& s = *stored.Get(name);
     ASSERT_EQ(s.frames(), clip->frames()) << name;

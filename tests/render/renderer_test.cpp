@@ -205,7 +205,7 @@ TEST(Font, LayoutAlignsLinesAndWraps) {
 std::vector<uint8_t> GlyphPixels(const Font::Glyph& g) {
   std::vector<uint8_t> out;
   for (int y = 0; y < g.h; ++y)
-    for (int x = 0; x < g.w; ++x) out.push_back(g.page->data()[((g.y + y) * g.page->width() + g.x + x) * 4 + 3]);
+    for (int x = 0; x < g.w; ++x) out.push_back(g.page->data()[(g.y + y) * g.page->width() + g.x + x]);
   return out;
 }
 
@@ -341,9 +341,10 @@ TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
     bool popup;    // a dim over everything and a panel in the middle
     float panelX;
     Color clear;
-    bool recolor;     // the badge's pixels change, its draw does not
-    bool expectKept;  // only changed places drawn again (a frame that holds still after a
-                      // big change renews the kept frame: drawn whole once)
+    bool recolor;          // the badge's pixels change, its draw does not
+    bool expectKept;       // only changed places drawn again (a frame that holds still after a
+                           // big change renews the kept frame: drawn whole once)
+    bool release = false;  // afterwards the buffers give their room back (as at a scene change)
   };
   const Color sky = Color::Hex(0x8FD3FF), dusk = Color::Hex(0x303060);
   const Step steps[] = {
@@ -353,12 +354,12 @@ TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
       {"actor under the badge", 0.9f, false, 0, sky, false, true},
       {"popup opens", 0.9f, true, 0, sky, false, false},
       {"popup holds, actor moves under it: renewed", 0.7f, true, 0, sky, false, false},
-      {"popup holds, actor moves again", -1.0f, true, 0, sky, false, true},
+      {"popup holds, actor moves again", -1.0f, true, 0, sky, false, true, true},
       {"panel slides", -1.0f, true, 0.2f, sky, false, true},
       {"badge recoloured", -1.0f, true, 0.2f, sky, true, true},
       {"popup closes", -1.0f, false, 0, sky, false, false},
       {"still again: renewed", -1.0f, false, 0, sky, false, false},
-      {"actor moves once more", -1.4f, false, 0, sky, false, true},
+      {"actor moves once more", -1.4f, false, 0, sky, false, true, true},
       {"new clear colour", -1.4f, false, 0, dusk, false, false},
   };
   DrawList world, ui;
@@ -399,6 +400,11 @@ TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
     EXPECT_EQ(kept->redrawnShareLastFrame() < 1, st.expectKept) << st.what;
     kept->Present();
     plain->Present();
+    if (st.release) {
+      kept->ReleaseFrameBuffers();
+      world.ReleaseMemory();
+      ui.ReleaseMemory();
+    }
   }
 }
 

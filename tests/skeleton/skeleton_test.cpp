@@ -258,7 +258,8 @@ TEST(SkeletonData, RecoloredSwapsOnlyTheNamedPaletteEntries) {
                { "name": "b", "bone": "root", "attachment": "b", "color": "#102030" } ],
     "skins": { "default": { "a": { "a": [ { "type": "circle", "radius": 1, "fill": "skin", "outline": "line" } ] },
                             "b": { "b": [ { "type": "circle", "radius": 1, "fill": "#FF0000", "outline": "skin" } ] } },
-               "other": { "a": { "a": [ { "type": "circle", "radius": 2, "fill": "line" } ] } } }
+               "other": { "a": { "a": [ { "type": "circle", "radius": 2, "fill": "line" } ] } } },
+    "animations": { "wave": { "duration": 1 } }
   })"),
                                 &error);
   ASSERT_TRUE(base) << error;
@@ -286,6 +287,9 @@ TEST(SkeletonData, RecoloredSwapsOnlyTheNamedPaletteEntries) {
     EXPECT_FLOAT_EQ(c.got.g, c.want.g) << c.what;
     EXPECT_FLOAT_EQ(c.got.b, c.want.b) << c.what;
   }
+  // Animations carry no colour: every recolouring shares the base's one copy.
+  ASSERT_NE(base->FindAnimation("wave"), nullptr);
+  EXPECT_EQ(out->FindAnimation("wave"), base->FindAnimation("wave"));
 }
 
 // Threads asking for one file share a single parse; a file that fails is read again next time.

@@ -294,6 +294,35 @@ TEST_F(LayoutFileTest, AMissingBoundNodeIsAnErrorAtLoadAndABuiltScreenIsWired) {
   EXPECT_EQ(screen->clicks, 1);
 }
 
+// Checked layouts give their trees back after start-up; the first screen that asks parses its
+// own again, and what it builds is what the checked tree built.
+TEST_F(LayoutFileTest, AForgottenLayoutIsParsedAgainWhenAskedFor) {
+  UiTheme::SetCurrent(theme);
+  const std::string text = R"({"name": "S", "type": "node", "anchor": "stretch", "children": [
+      {"name": "Panel", "type": "panel", "style": "panel", "size": [800, 800], "children": [
+        {"name": "ButtonGo", "type": "button", "style": "panel", "label": "GO", "size": [300, 140]}]}]})";
+  std::vector<std::string> errors;
+  auto withText = UiLayouts::Parse(text, "assets/ui/s.json", "s", theme, errors);
+  auto kept = UiLayouts::Parse(text, "assets/ui/t.json", "t", theme, errors);
+  ASSERT_TRUE(withText && kept);
+  UiLayouts::Clear();
+  UiLayouts::Add(*withText, text);
+  UiLayouts::Add(*kept);  // no text to parse again: stays
+  const UiLayoutDoc* keptBefore = UiLayouts::Get("t");
+  UiLayouts::ForgetParsed();
+  EXPECT_EQ(UiLayouts::Get("t"), keptBefore);
+  const UiLayoutDoc* again = UiLayouts::Get("s");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(UiLayouts::Get("s"), again) << "parsed once, then kept";
+  EXPECT_EQ(again->file, "assets/ui/s.json");
+  ASSERT_NE(again->root.Find("Panel/ButtonGo"), nullptr);
+  Canvas* canvas = CreateCanvas("Canvas", 0);
+  Node* root = UiLayouts::Build(*again, canvas->node());
+  EXPECT_EQ(root->Find("Panel/ButtonGo/Label")->GetComponent<Text>()->text, "GO");
+  EXPECT_EQ(UiLayouts::Get("missing"), nullptr);
+  UiLayouts::Clear();
+}
+
 TEST_F(LayoutFileTest, PagedScrollViewsToggleGroupsAndGameWidgetsAreBuiltFromData) {
   RegisterUiScreens();  // the game's own widget types
   UiTheme::SetCurrent(theme);
