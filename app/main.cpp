@@ -8,10 +8,9 @@
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-  // Before any thread starts. A fixed threshold sends every block of 128 KiB or more to its own
-  // mapping, returned when freed (glibc otherwise raises it as big blocks come and go, and they
-  // then stay in the heap); two arenas keep the workers' freed pages where the main one reuses them.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Before any thread starts: two arenas keep the workers' freed pages where the main one
+  // reuses them. (A fixed mmap threshold was tried: the GL driver's per-frame blocks then each
+  // get mapped, faulted in and unmapped every frame, about 2 ms of the main thread for 1 MiB.)
   mallopt(M_ARENA_MAX, 2);
 #endif
   return tb::RunApp(argc, argv);
