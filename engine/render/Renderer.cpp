@@ -467,40 +467,29 @@ void Renderer::Flush() {
   UpdateBackPicture(w, h);
   // How much moved since the frame before, and where this frame differs from the kept one:
   // the boxes of its unmatched draws and of the kept frame's draws that are gone.
+  // The boxes of what changed against the frame compared with (drawn now and not then, or the
+  // other way round), less what covers hide.
+  auto forChanged = [&](bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex, const std::vector<DrawRecord>& then,
+                        auto&& sink) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<DrawRecord>& list = pass == 0 ? draws_ : then;
+      for (size_t i = 0; i < list.size(); ++i) {
+        const DrawRecord& d = list[i];
+        Box b{d.x0, d.y0, d.x1, d.y1};
+        if (!(d.*flag) && d.x1 > d.x0 && Shows(b, static_cast<int64_t>(i), pass == 0, flag, matchIndex)) sink(b);
+      }
+    }
+  };
   int64_t prevChanged = 0;
-  auto area = [](const Box& b) { return static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); };
-  for (size_t i = 0; i < draws_.size(); ++i) {
-    const DrawRecord& d = draws_[i];
-    Box b{d.x0, d.y0, d.x1, d.y1};
-    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
-      prevChanged += area(b);
-  }
-  for (size_t i = 0; i < prevDraws_.size(); ++i) {
-    const DrawRecord& d = prevDraws_[i];
-    Box b{d.x0, d.y0, d.x1, d.y1};
-    if (!d.matchedPrev && Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matchedPrev, &DrawRecord::prevMatch))
-      prevChanged += area(b);
-  }
+  forChanged(&DrawRecord::matchedPrev, &DrawRecord::prevMatch, prevDraws_,
+             [&](const Box& b) { prevChanged += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); });
   const bool calm =
       !prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen;
   bool usePicture = RefUsable(w, h);
   int64_t refArea = 0;
   dirty_.clear();
   if (usePicture) {
-    for (size_t i = 0; i < draws_.size(); ++i) {
-      const DrawRecord& d = draws_[i];
-      Box b{d.x0, d.y0, d.x1, d.y1};
-      if (!d.matched && d.x1 > d.x0 &&
-          Shows(b, static_cast<int64_t>(i), true, &DrawRecord::matched, &DrawRecord::refMatch))
-        dirty_.push_back(b);
-    }
-    for (size_t i = 0; i < refDraws_.size(); ++i) {
-      const DrawRecord& d = refDraws_[i];
-      Box b{d.x0, d.y0, d.x1, d.y1};
-      if (!d.matched && d.x1 > d.x0 &&
-          Shows(b, static_cast<int64_t>(i), false, &DrawRecord::matched, &DrawRecord::refMatch))
-        dirty_.push_back(b);
-    }
+    forChanged(&DrawRecord::matched, &DrawRecord::refMatch, refDraws_, [&](const Box& b) { dirty_.push_back(b); });
     MergeDirty(w, h);
     for (const Box& b : dirty_) refArea += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
     usePicture = static_cast<double>(refArea) <= kBigShare * screen;
