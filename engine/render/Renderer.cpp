@@ -457,6 +457,18 @@ void Renderer::MergeDirty(int w, int h) {
   (void)w, (void)h;
 }
 
+// A screen-sized target texture, made again when the size changed. Copied 1:1 over the
+// screen: no blending, no filtering.
+void Renderer::EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h) {
+  if (tex && texW == w && texH == h) return;
+  if (tex) SDL_DestroyTexture(tex);
+  tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+  texW = w, texH = h;
+  if (!tex) return;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+}
+
 void Renderer::Flush() {
   if (!framePending_) return;
   framePending_ = false;
@@ -523,16 +535,7 @@ void Renderer::Flush() {
     triangles_ += 2;
   };
   if (renew) {
-    if (!staticTexture_ || staticW_ != w || staticH_ != h) {
-      if (staticTexture_) SDL_DestroyTexture(staticTexture_);
-      staticTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-      staticW_ = w, staticH_ = h;
-      if (staticTexture_) {
-        // Copied 1:1 over the whole screen: no blending, no filtering.
-        SDL_SetTextureBlendMode(staticTexture_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(staticTexture_, SDL_ScaleModeNearest);
-      }
-    }
+    EnsureTarget(staticTexture_, staticW_, staticH_, w, h);
     pictureValid_ = false;
     if (staticTexture_ && SDL_SetRenderTarget(renderer_, staticTexture_) == 0) {
       start(nullptr);
@@ -718,15 +721,7 @@ void Renderer::UpdateBackPicture(int w, int h) {
     }
   }
   if (stable > kept && stableTriangles >= kMinCachedTriangles && (kept == 0 || stable >= kept + kept / 4 + 8)) {
-    if (!backTexture_ || backW_ != w || backH_ != h) {
-      if (backTexture_) SDL_DestroyTexture(backTexture_);
-      backTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-      backW_ = w, backH_ = h;
-      if (backTexture_) {
-        SDL_SetTextureBlendMode(backTexture_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(backTexture_, SDL_ScaleModeNearest);
-      }
-    }
+    EnsureTarget(backTexture_, backW_, backH_, w, h);
     if (backTexture_ && SDL_SetRenderTarget(renderer_, backTexture_) == 0) {
       const Rgba8 c = ToRgba8(frameClear_);
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);

@@ -134,6 +134,7 @@ class Renderer {
   void DrawFrom(size_t fromRecord, const std::vector<Box>* clip);
   void DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip);
   void UpdateBackPicture(int w, int h);
+  void EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h);
   static void Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
                     const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor);
   bool Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex) const;
