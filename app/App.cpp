@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <iostream>
 
 #include "app/EconomyTool.h"
@@ -33,6 +30,7 @@
 #include "engine/net/Connectivity.h"
 #include "engine/net/Http.h"
 #include "engine/platform/Haptics.h"
+#include "engine/platform/Memory.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Font.h"
 #include "engine/render/FrameStats.h"
@@ -93,9 +91,7 @@ void LeaveNow(int code) {
 
 void ReleaseFreeMemory() {
   framesSinceRelease = 0;
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+  ReturnFreeMemory();
 }
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
@@ -460,7 +456,7 @@ bool PlayRun::Frame() {
     renderer->ReleaseFrameBuffers();
     uiSink.list.ReleaseMemory();
     ReleaseFreeMemory();
-  } else if (!o.headless && ++framesSinceRelease >= kReleaseEveryFrames) {
+  } else if (renderer->TakeReleasedMemory() || (!o.headless && ++framesSinceRelease >= kReleaseEveryFrames)) {
     ReleaseFreeMemory();
   }
 

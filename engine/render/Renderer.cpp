@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/platform/Memory.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
 #include "engine/render/Image.h"
@@ -268,6 +269,11 @@ constexpr double kBigShare = 0.5;
 constexpr double kCalmShare = 0.5;
 // Frames in a row the kept frame may be much worse than the one before before it is renewed.
 constexpr int kStaleFrames = 3;
+// Frames in a row a target may go unused (a camera move draws every frame whole) before its
+// memory is given back; it is made again once the picture holds still.
+constexpr int kIdleTargetFrames = 8;
+// What the covers of a frame leave of a draw (see Flush).
+constexpr uint8_t kInView = 0, kHidden = 1, kPartlyHidden = 2;
 
 }  // namespace
 
@@ -462,6 +468,9 @@ void Renderer::MergeDirty(int w, int h) {
 void Renderer::EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h) {
   if (tex && texW == w && texH == h) return;
   if (tex) SDL_DestroyTexture(tex);
+  // A screen-sized block: the backend's freed frame buffers go back first, or the new one
+  // lands beside them and the resident size peaks with both.
+  ReturnFreeMemory();
   tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
   texW = w, texH = h;
   if (!tex) return;
@@ -492,6 +501,26 @@ void Renderer::Flush() {
       }
     }
   };
+  // Draws wholly under a later opaque cover are left out of whatever is drawn whole this
+  // frame (the back picture above keeps them: it outlives the cover).
+  // Of one that reaches out of its covers, the triangles inside one are left out (not on the
+  // software backend, which turns triangle pairs into copies).
+  hidden_.clear();
+  if (!covers_.empty()) {
+    hidden_.assign(draws_.size(), kInView);
+    for (size_t r = 0; r < draws_.size(); ++r) {
+      const DrawRecord& d = draws_[r];
+      if (d.x1 <= d.x0) continue;
+      for (const Cover& cv : covers_) {
+        if (cv.record <= r || !Overlaps(d.x0, d.y0, d.x1, d.y1, cv.box.x0, cv.box.y0, cv.box.x1, cv.box.y1)) continue;
+        if (d.x0 >= cv.box.x0 && d.y0 >= cv.box.y0 && d.x1 <= cv.box.x1 && d.y1 <= cv.box.y1) {
+          hidden_[r] = kHidden;
+          break;
+        }
+        if (!fastQuadCopies_) hidden_[r] = kPartlyHidden;
+      }
+    }
+  }
   int64_t prevChanged = 0;
   forChanged(&DrawRecord::matchedPrev, &DrawRecord::prevMatch, prevDraws_,
              [&](const Box& b) { prevChanged += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); });
@@ -550,6 +579,8 @@ void Renderer::Flush() {
       std::sort(refByHash_.begin(), refByHash_.end());
       staleFrames_ = 0;
       redrawnShare_ = 1;
+      // Settled after a run of whole frames: their bigger buffers in the backend are free now.
+      if (idleFrames_ >= kIdleTargetFrames) releasedMemory_ = true;
     } else {
       start(nullptr);
       DrawFrom(backRun_, nullptr);
@@ -580,12 +611,25 @@ void Renderer::Flush() {
     redrawnShare_ = 1;
     cachedLast_ = 0;
   }
+  idleFrames_ = renew || usePicture ? 0 : idleFrames_ + 1;
+  backIdleFrames_ = backRun_ > 0 ? 0 : backIdleFrames_ + 1;
+  if (idleFrames_ >= kIdleTargetFrames && staticTexture_) {
+    SDL_DestroyTexture(staticTexture_);
+    staticTexture_ = nullptr;
+    pictureValid_ = false;
+    releasedMemory_ = true;
+  }
+  if (backIdleFrames_ >= kIdleTargetFrames && backTexture_) {
+    DropBackPicture();
+    releasedMemory_ = true;
+  }
   // The frame the next one is compared with for calm; the kept frame's matches start over.
   prevClear_ = frameClear_;
   prevDraws_.swap(draws_);
   draws_.clear();
   copyBoxes_.clear();
   covers_.clear();
+  hidden_.clear();
   prevByHash_.resize(prevDraws_.size());
   for (size_t i = 0; i < prevDraws_.size(); ++i) {
     prevDraws_[i].matched = prevDraws_[i].matchedPrev = false;
@@ -622,6 +666,24 @@ void Renderer::DrawNow(const DrawList& list) {
   }
 }
 
+// The triangles of one draw that are not wholly inside a later cover, into scratch_.
+void Renderer::CullUnderCovers(size_t record, const Vertex* verts, const int* ix, uint32_t n) {
+  scratch_.clear();
+  for (uint32_t k = 0; k < n; k += 3) {
+    const Vertex &v0 = verts[ix[k]], &v1 = verts[ix[k + 1]], &v2 = verts[ix[k + 2]];
+    const float x0 = std::min({v0.x, v1.x, v2.x}), x1 = std::max({v0.x, v1.x, v2.x});
+    const float y0 = std::min({v0.y, v1.y, v2.y}), y1 = std::max({v0.y, v1.y, v2.y});
+    bool inside = false;
+    for (const Cover& cv : covers_)
+      if (cv.record > record && x0 >= static_cast<float>(cv.box.x0) && y0 >= static_cast<float>(cv.box.y0) &&
+          x1 <= static_cast<float>(cv.box.x1) && y1 <= static_cast<float>(cv.box.y1)) {
+        inside = true;
+        break;
+      }
+    if (!inside) scratch_.insert(scratch_.end(), ix + k, ix + k + 3);
+  }
+}
+
 void Renderer::DrawFrom(size_t fromRecord, const std::vector<Box>* clip) {
   size_t record = 0;
   for (size_t i = 0; i < pendingCount_; ++i) {
@@ -644,7 +706,18 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
       size_t j = i;
       // Neighbours in draw order that share a texture and follow each other go out together.
       for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
+        const uint8_t under = record + j < hidden_.size() ? hidden_[record + j] : kInView;
+        if (under == kHidden) continue;
         const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
+        if (under == kPartlyHidden) {
+          // Only the triangles that show beside the covers go out.
+          if (count > 0 && (!textured || tex)) DrawRun(verts, vertexCount, idx, first, count, tex);
+          count = 0;
+          CullUnderCovers(record + j, verts, idx + p.cmds[j].firstIndex, n);
+          if (!scratch_.empty() && (!textured || tex))
+            DrawRun(verts, vertexCount, scratch_.data(), 0, static_cast<uint32_t>(scratch_.size()), tex);
+          continue;
+        }
         if (count > 0 && first + count != p.cmds[j].firstIndex) {
           if (!textured || tex) DrawRun(verts, vertexCount, idx, first, count, tex);
           count = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -81,6 +82,9 @@ class Renderer {
   /// Gives back the room of the per-frame copies of the submitted lists, which grow to the
   /// biggest frame seen (call between frames, e.g. after a scene change; no-op inside a frame).
   void ReleaseFrameBuffers();
+  /// True once after a frame gave back a screen-sized target it had stopped using, or settled
+  /// after a run of frames drawn whole: the owner may hand the freed pages to the system.
+  bool TakeReleasedMemory() { return std::exchange(releasedMemory_, false); }
   /// Writes the current frame as PNG (call before Present on the window path).
   bool Screenshot(const std::string& path);
   /// Current frame as RGBA bytes, top row first.
@@ -132,6 +136,7 @@ class Renderer {
     int x0, y0, x1, y1;
   };
   void DrawFrom(size_t fromRecord, const std::vector<Box>* clip);
+  void CullUnderCovers(size_t record, const Vertex* verts, const int* ix, uint32_t n);
   void DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip);
   void UpdateBackPicture(int w, int h);
   void EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h);
@@ -164,6 +169,8 @@ class Renderer {
   std::vector<std::pair<uint64_t, uint32_t>> refByHash_, prevByHash_;  // (hash, index), sorted
   int64_t refCursor_ = -1, prevCursor_ = -1;                           // last matched index
   int staleFrames_ = 0;
+  int idleFrames_ = 0, backIdleFrames_ = 0;  // frames in a row the kept frame / back picture went unused
+  bool releasedMemory_ = false;
   std::vector<Box> dirty_;
   std::vector<Box> copyBoxes_;  // pixel boxes of this frame's copies, by draw
   // Boxes this frame's draws paint opaque: a change fully under an unchanged one is not seen.
@@ -172,6 +179,7 @@ class Renderer {
     Box box;
   };
   std::vector<Cover> covers_;
+  std::vector<uint8_t> hidden_;  // by draw: in view, or wholly or partly under a later cover
   std::vector<uint32_t> seqToSorted_;
   std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;

@@ -1,11 +1,9 @@
 #include "game/foundation/GameClips.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <atomic>
 #include <future>
+
+#include "engine/platform/Memory.h"
 
 namespace tb {
 namespace {
@@ -17,10 +15,8 @@ std::atomic<bool>& Started() {
 
 ClipBank BuildStored() {
   ClipBank bank = ClipBank::BuildDefault(kAudioSampleRate, true);
-#ifdef __GLIBC__
   // The float renderings were made on worker threads, whose heaps keep freed pages until told.
-  malloc_trim(0);
-#endif
+  ReturnFreeMemory();
   return bank;
 }
 

@@ -488,6 +488,53 @@ TEST(Renderer, ChangesUnderAnOpaquePanelAreNotDrawnAgain) {
   }
 }
 
+// While everything moves (a camera pan) every frame is drawn whole; what an opaque panel
+// drawn later hides wholly is left out, and the pixels stay those of drawing every list as it
+// comes.
+TEST(Renderer, FramesDrawnWholeLeaveOutWhatAPanelHides) {
+  auto kept = Renderer::CreateHeadless(160, 120), direct = Renderer::CreateHeadless(160, 120);
+  ASSERT_TRUE(kept && direct);
+  Camera2D camera;
+  camera.SetViewport(160, 120);
+  camera.orthographicSize = 3;
+  DrawList world, ui;
+  std::vector<uint8_t> a, b;
+  for (int frame = 0; frame < 12; ++frame) {
+    camera.position = {0.15f * frame, 0.05f * frame};
+    world.Clear();
+    world.SetView(camera.ViewMatrix());
+    world.AddRect({-8, -6}, {10, 8},
+                  LinearGradient::Vertical({-8, -6}, {10, 8}, Color::Hex(0x2E7D32), Color::Hex(0x8FD3FF)));
+    for (int i = 0; i < 16; ++i) {  // a grid of actors (a draw each), most of them under the panel
+      world.SetSortKey({1, i, 0});
+      world.AddCircle({-1.5f + (i % 4) * 1.0f + camera.position.x, -1.0f + (i / 4) * 0.9f + camera.position.y}, 0.3f,
+                      i % 3 ? kRed : Color::Hex(0x3366FF));
+    }
+    ui.Clear();
+    ui.SetView(Camera2D(camera).ViewMatrix());
+    ui.SetSortKey({0, 0, 0});
+    // Screen-fixed: undo the pan so the panel holds still while the world moves under it.
+    ui.PushTransform(Mat4::TRS({camera.position.x, camera.position.y, 0}, {}, Vec3::One()));
+    ui.AddRoundedRect({-2.0f, -1.6f}, {2.0f, 1.6f}, 0.2f, Color::Hex(0xFFF3D6));
+    ui.AddCircle({1.9f, 0}, 0.4f, Color::Hex(0x22CC44));  // a badge on the panel's edge
+    ui.PopTransform();
+    const uint64_t keptBefore = kept->triangles(), directBefore = direct->triangles();
+    kept->Clear();
+    kept->Submit(world);
+    kept->Submit(ui);
+    direct->Submit(world);  // no Clear: each list drawn at once, all of it
+    direct->Submit(ui);
+    ASSERT_TRUE(kept->ReadPixels(a) && direct->ReadPixels(b));
+    EXPECT_TRUE(a == b) << "frame " << frame;
+    if (frame > 0) {
+      EXPECT_EQ(kept->redrawnShareLastFrame(), 1) << "frame " << frame;
+      EXPECT_LT(kept->triangles() - keptBefore, (direct->triangles() - directBefore) * 3 / 4) << "frame " << frame;
+    }
+    kept->Present();
+    direct->Present();
+  }
+}
+
 TEST(Renderer, DrawsSharingATextureGoOutAsOneCall) {
   auto r = Renderer::CreateHeadless(64, 64);
   r->SetStaticCache(false);  // the calls of the list alone, drawn at once
