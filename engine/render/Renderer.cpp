@@ -223,8 +223,27 @@ uint64_t Mix(uint64_t h, uint64_t w) {
   h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h * 0xFF51AFD7ED558CCDull;
 }
+// Four lanes mixed side by side: one chain of dependent multiplies was most of the cost of
+// hashing a frame's geometry.
+struct Lanes {
+  uint64_t l[4];
+  explicit Lanes(uint64_t h) : l{h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull} {}
+  void Add(const uint64_t w[4]) {
+    for (int i = 0; i < 4; ++i) l[i] = Mix(l[i], w[i]);
+  }
+  uint64_t Fold() const { return Mix(Mix(l[0], l[1]), Mix(l[2], l[3])); }
+};
 uint64_t HashBytes(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
+  if (n >= 32) {
+    Lanes lanes(h);
+    for (; n >= 32; n -= 32, p += 32) {
+      uint64_t w[4];
+      std::memcpy(w, p, 32);
+      lanes.Add(w);
+    }
+    h = lanes.Fold();
+  }
   for (; n >= 8; n -= 8, p += 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
@@ -248,8 +267,18 @@ uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx, 
     hi = std::max(hi, ix[k]);
   }
   h = Mix(h, (static_cast<uint64_t>(c.indexCount) << 32) | static_cast<uint32_t>(hi - lo));
-  uint64_t tri = 0;
-  for (uint32_t k = 0; k < c.indexCount; ++k) tri = Mix(tri, static_cast<uint64_t>(ix[k] - lo));
+  // The triangles, relative to the first vertex: two indices to a word, eight to a step.
+  Lanes lanes(0);
+  uint32_t k = 0;
+  auto pair = [&](uint32_t at) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(ix[at] - lo)) << 32 | static_cast<uint32_t>(ix[at + 1] - lo);
+  };
+  for (; k + 8 <= c.indexCount; k += 8) {
+    const uint64_t w[4] = {pair(k), pair(k + 2), pair(k + 4), pair(k + 6)};
+    lanes.Add(w);
+  }
+  uint64_t tri = lanes.Fold();
+  for (; k < c.indexCount; ++k) tri = Mix(tri, static_cast<uint64_t>(ix[k] - lo));
   h = Mix(h, tri);
   return HashBytes(h, verts + lo, sizeof(Vertex) * static_cast<size_t>(hi - lo + 1));
 }
