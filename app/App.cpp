@@ -111,6 +111,7 @@ struct PlayRun {
   bool devicesPending = false;  // the audio and rumble devices open after the first frame
   std::future<void> rigs;       // the rig preload, started after the first frame unless it already runs
   uint64_t last = 0;
+  int64_t presentedFrames = 0;  // window runs: frames shown
   int exitCode = 0;
   FrameStats stats;     // --stats
   double submitMs = 0;  // this frame's submits
@@ -464,7 +465,10 @@ bool PlayRun::Frame() {
     exitCode = *q;
     return false;
   }
-  if (o.frames && Time::frameCount() >= *o.frames) return false;
+  // A window counts what it showed: while it is paused (focus lost, hidden) the game's own
+  // frame count stands still, and a measured run would never end.
+  if (!o.headless) ++presentedFrames;
+  if (o.frames && (o.headless ? Time::frameCount() : presentedFrames) >= *o.frames) return false;
   if (devicesPending) {
     devicesPending = false;
     audio->OpenDevice();
