@@ -583,7 +583,7 @@ bool DrawList::CaptureSince(const Mark& m, RetainedGeometry& out) const {
     return addedIndices == 0 && commands_.size() == m.commands && occluders_.size() == m.occluders;
   // Everything added went into one untextured command under the current key: the one open at
   // the mark, continued, or a single new one. Then a replay's Begin makes the same choice.
-  if (commands_.size() > m.commands + 1) return false;
+  if (commands_.empty() || commands_.size() > m.commands + 1) return false;
   const DrawCommand& cmd = commands_.back();
   if (cmd.texture != nullptr || !(cmd.key == key_)) return false;
   if (commands_.size() == m.commands) {
