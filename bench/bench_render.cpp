@@ -1,12 +1,14 @@
 // Builds and software-renders a battle-sized scene (300 objects: shapes and
 // numbers) at 540 x 960, the headless path tests and bots take. Also: the
-// developer sandbox's whole frame without raster, 20 rigs posed and drawn, and
-// a battle's 30 real actors animating and drawn without raster.
+// developer sandbox's whole frame without raster, 20 rigs posed and drawn,
+// a battle's 30 real actors animating and drawn without raster, and level 46's
+// world draw list with and without the drawers' kept triangles.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -19,13 +21,17 @@
 #include "engine/render/VectorSprite.h"
 #include "engine/skeleton/SkeletonJson.h"
 #include "engine/skeleton/SkeletonRenderer.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "game/actors/ChallengeEnemy.h"
 #include "game/actors/ChallengePlayer.h"
 #include "game/battle/ChallengeLevelManager.h"
 #include "game/battle/OrthoCamera.h"
+#include "game/content/Assets.h"
 #include "game/scenes/ActorGalleryScene.h"
+#include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
 
 namespace tb {
@@ -283,6 +289,64 @@ void BM_Battle30ActorsNoRaster(benchmark::State& state) {
   Engine::Reset();
 }
 BENCHMARK(BM_Battle30ActorsNoRaster)->Unit(benchmark::kMillisecond);
+
+// Memory the scene's drawers keep for their last frame's triangles.
+size_t KeptBytes(Node* n) {
+  size_t bytes = 0;
+  for (const auto& c : n->components()) {
+    if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) bytes += s->retained().bytes();
+    if (auto* s = dynamic_cast<ShapeRenderer*>(c.get())) bytes += s->retained().bytes();
+  }
+  for (size_t i = 0; i < n->childCount(); ++i) bytes += KeptBytes(n->child(i));
+  return bytes;
+}
+
+// Level 46 after its intro, waiting for a tap: only the world draw list is timed (the frame's
+// updates run outside the clock). Arg 0: every shape tessellated afresh; 1: drawers whose
+// sprite, transform and tint held still replay last frame's triangles.
+void BM_Level46WorldDraw(benchmark::State& state) {
+  std::vector<std::string> errors;
+  if (!LoadGameContent(errors)) {
+    state.SkipWithError("content did not load");
+    return;
+  }
+  Engine::Reset();
+  tween::Clear();
+  Application::Reset();
+  SettingsStore::SetCurrent(SettingsStore::InMemory());
+  BattleLaunch& launch = BattleLaunch::Get();
+  launch = {};
+  launch.active = true;
+  launch.mainGame = true;
+  launch.level = 45;
+  RegisterGameScenes();
+  Screen::SetSize(540, 960);
+  SceneManager::LoadSceneNow("Battle");
+  RetainedDraw::SetEnabled(state.range(0) == 1);
+  Scene* scene = SceneManager::active();
+  RenderWorld& world = scene->Service<RenderWorld>();
+  world.camera.SetViewport(540, 960);
+  for (int i = 0; i < 240; ++i) {
+    Engine::Frame(1.0f / 60);
+    world.Build(*scene);
+  }
+  size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine::Frame(1.0f / 60);
+    state.ResumeTiming();
+    world.Build(*scene);
+    triangles = world.list.triangleCount();
+    benchmark::DoNotOptimize(triangles);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < scene->rootCount(); ++i) kept += KeptBytes(scene->root(i));
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["kept_KiB"] = static_cast<double>(kept) / 1024.0;
+  RetainedDraw::SetEnabled(true);
+  Engine::Reset();
+}
+BENCHMARK(BM_Level46WorldDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/Image.h"
 
@@ -550,6 +551,111 @@ void DrawList::AddPolygon(std::span<const Vec2> points, Color c) {
   Triangulate(px, tris);
   const Color one[1] = {c};
   FillPixels(px, one, tris);
+}
+
+DrawList::Mark DrawList::MarkHere() const {
+  Mark m;
+  m.vertices = vertices_.size();
+  m.indices = indices_.size();
+  m.commands = commands_.size();
+  m.occluders = occluders_.size();
+  m.openCommandIndices = commands_.empty() ? 0 : commands_.back().indexCount;
+  m.modelDepth = modelStack_.size();
+  m.tintDepth = tintStack_.size();
+  m.combined = combined_;
+  m.tint = tint_;
+  m.key = key_;
+  m.fringe = fringe_;
+  return m;
+}
+
+bool DrawList::CaptureSince(const Mark& m, RetainedGeometry& out) const {
+  out.Clear();
+  // A replay leaves the state as it finds it, so the drawer must have too.
+  const bool sameState = modelStack_.size() == m.modelDepth && tintStack_.size() == m.tintDepth &&
+                         std::memcmp(combined_.m, m.combined.m, sizeof combined_.m) == 0 &&
+                         std::memcmp(&tint_, &m.tint, sizeof tint_) == 0 && key_ == m.key && fringe_ == m.fringe;
+  if (!sameState || vertices_.size() < m.vertices || commands_.size() < m.commands || occluders_.size() < m.occluders ||
+      indices_.size() < m.indices)
+    return false;
+  const size_t addedIndices = indices_.size() - m.indices;
+  if (vertices_.size() == m.vertices)
+    return addedIndices == 0 && commands_.size() == m.commands && occluders_.size() == m.occluders;
+  // Everything added went into one untextured command under the current key: the one open at
+  // the mark, continued, or a single new one. Then a replay's Begin makes the same choice.
+  if (commands_.empty() || commands_.size() > m.commands + 1) return false;
+  const DrawCommand& cmd = commands_.back();
+  if (cmd.texture != nullptr || !(cmd.key == key_)) return false;
+  if (commands_.size() == m.commands) {
+    if (cmd.indexCount != m.openCommandIndices + addedIndices) return false;
+  } else {
+    if (m.commands > 0 && commands_[m.commands - 1].indexCount != m.openCommandIndices) return false;
+    if (cmd.firstIndex != m.indices || cmd.indexCount != addedIndices) return false;
+  }
+  for (size_t i = m.occluders; i < occluders_.size(); ++i)
+    if (occluders_[i].seq != cmd.seq) return false;
+  const int base = static_cast<int>(m.vertices);
+  const int count = static_cast<int>(vertices_.size() - m.vertices);
+  out.indices.resize(addedIndices);
+  for (size_t i = 0; i < addedIndices; ++i) {
+    const int rel = indices_[m.indices + i] - base;
+    if (rel < 0 || rel >= count) {  // reaches into someone else's vertices
+      out.Clear();
+      return false;
+    }
+    out.indices[i] = rel;
+  }
+  out.vertices.assign(vertices_.begin() + static_cast<long>(m.vertices), vertices_.end());
+  out.occluders.assign(occluders_.begin() + static_cast<long>(m.occluders), occluders_.end());
+  for (Occluder& o : out.occluders) o.seq = 0;
+  return true;
+}
+
+void DrawList::Replay(const RetainedGeometry& g) {
+  if (g.vertices.empty()) return;
+  Begin(nullptr);
+  const int base = static_cast<int>(vertices_.size());
+  vertices_.insert(vertices_.end(), g.vertices.begin(), g.vertices.end());
+  const size_t first = indices_.size();
+  indices_.resize(first + g.indices.size());
+  int* dst = indices_.data() + first;
+  for (size_t i = 0; i < g.indices.size(); ++i) dst[i] = g.indices[i] + base;
+  DrawCommand& cmd = commands_.back();
+  cmd.indexCount += static_cast<uint32_t>(g.indices.size());
+  for (Occluder o : g.occluders) {
+    o.seq = cmd.seq;
+    occluders_.push_back(o);
+  }
+}
+
+RetainedDraw::Key RetainedDraw::MakeKey(const DrawList& list, const void* content, uint64_t version, uint32_t variant) {
+  Key k;
+  std::memcpy(k.combined, list.combined().m, sizeof k.combined);
+  const Color t = list.tint();
+  k.tint[0] = t.r, k.tint[1] = t.g, k.tint[2] = t.b, k.tint[3] = t.a;
+  k.fringe = list.fringe();
+  k.content = content;
+  k.version = version;
+  k.variant = variant;
+  return k;
+}
+
+bool RetainedDraw::Key::operator==(const Key& o) const {
+  return content == o.content && version == o.version && variant == o.variant && fringe == o.fringe &&
+         std::memcmp(combined, o.combined, sizeof combined) == 0 && std::memcmp(tint, o.tint, sizeof tint) == 0;
+}
+
+bool RetainedDraw::Miss(const Key& k) {
+  if (k == last_) {  // held still for a frame after a pause (or a refused capture): record
+    misses_ = 0;
+    return true;
+  }
+  last_ = k;
+  if (++misses_ < 2) return true;
+  // Changing every frame: copying its output would only be thrown away next frame.
+  if (kept_ || geometry_.vertices.capacity() > 0) geometry_.Release();
+  kept_ = false;
+  return false;
 }
 
 std::vector<DrawCommand> DrawList::SortedCommands() const {

@@ -20,6 +20,7 @@ namespace tb {
 class Image;
 class Font;
 struct TextStyle;
+struct RetainedGeometry;
 
 /// Same layout as SDL_Vertex, so the backend hands the buffer over as is.
 struct Vertex {
@@ -101,6 +102,9 @@ class DrawList {
   float PixelScale() const { return pixelScale_; }
   /// Local point to SDL pixels.
   Vec2 ToPixels(Vec2 local) const;
+  /// View times transform: with the tint and the fringe switch, all the state a vector
+  /// primitive's triangles depend on.
+  const Mat4& combined() const { return combined_; }
 
   // --- raw geometry --------------------------------------------------------
   /// Triangles in local units; colors and uvs have one entry per position (or colors one for all).
@@ -158,6 +162,27 @@ class DrawList {
   };
   const std::vector<Occluder>& occluders() const { return occluders_; }
 
+  // --- retained geometry ---------------------------------------------------
+  // Most of a scene looks the same as last frame, and tessellating it again is most of the
+  // frame's own work. A drawer takes a Mark, draws, keeps what it added with CaptureSince,
+  // and while its inputs hold still appends that with Replay: the same bytes drawing would
+  // give, rebased to where the list is now and under the current sort key.
+  struct Mark {
+    size_t vertices = 0, indices = 0, commands = 0, occluders = 0;
+    uint32_t openCommandIndices = 0;  // index count of the command open at the mark
+    size_t modelDepth = 0, tintDepth = 0;
+    Mat4 combined;
+    Color tint;
+    SortKey key;
+    bool fringe = true;
+  };
+  Mark MarkHere() const;
+  /// Copies what was added since m into out. Refuses (false, out emptied) what a replay could
+  /// not give back exactly: textured geometry, more than one command, a changed state.
+  bool CaptureSince(const Mark& m, RetainedGeometry& out) const;
+  /// Appends a capture as if drawn again here with the state it was taken under.
+  void Replay(const RetainedGeometry& g);
+
   // --- results -------------------------------------------------------------
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
@@ -193,6 +218,97 @@ class DrawList {
   std::vector<Vec2> tmpLocal_, tmpPx_;
   std::vector<Color> tmpColors_;
   std::vector<int> tmpTris_;
+};
+
+/// One drawer's output from DrawList::CaptureSince: untextured triangles under one command.
+struct RetainedGeometry {
+  std::vector<Vertex> vertices;               // in pixels, tint applied
+  std::vector<int> indices;                   // from the first vertex
+  std::vector<DrawList::Occluder> occluders;  // seq left 0, set to the command's on replay
+  void Clear() {
+    vertices.clear();
+    indices.clear();
+    occluders.clear();
+  }
+  void Release() {
+    std::vector<Vertex>().swap(vertices);
+    std::vector<int>().swap(indices);
+    std::vector<DrawList::Occluder>().swap(occluders);
+  }
+  size_t bytes() const {
+    return vertices.capacity() * sizeof(Vertex) + indices.capacity() * sizeof(int) +
+           occluders.capacity() * sizeof(DrawList::Occluder);
+  }
+};
+
+/// A drawer's memory of its last output. `content` names what it draws and `version` the
+/// content's state (any edit changes one of them), `variant` anything else of its own that
+/// changes the picture (flips); the list's transform, tint and fringe are compared too.
+/// It keeps one capture; a drawer whose inputs change every frame (moving, animating) stops
+/// recording after two misses in a row, until they hold still for a frame again.
+class RetainedDraw {
+ public:
+  // A copied drawer (a template's instance) starts with nothing kept: its picture is its own.
+  RetainedDraw() = default;
+  RetainedDraw(const RetainedDraw&) {}
+  RetainedDraw& operator=(const RetainedDraw& o) {
+    if (this != &o) Release();
+    return *this;
+  }
+
+  template <class DrawFn>
+  void Draw(DrawList& list, const void* content, uint64_t version, uint32_t variant, DrawFn&& draw) {
+    if (!enabled_) {
+      draw();
+      return;
+    }
+    const Key k = MakeKey(list, content, version, variant);
+    if (kept_ && k == last_) {
+      list.Replay(geometry_);
+      misses_ = 0;
+      ++replays_;
+      return;
+    }
+    if (!Miss(k)) {
+      draw();
+      return;
+    }
+    const DrawList::Mark m = list.MarkHere();
+    draw();
+    kept_ = list.CaptureSince(m, geometry_);
+  }
+  /// Forgets the capture and gives its memory back.
+  void Release() {
+    geometry_.Release();
+    kept_ = false;
+    last_ = {};
+    misses_ = 0;
+  }
+  /// Off: every drawer tessellates afresh (to compare pictures and timings with and without).
+  static void SetEnabled(bool on) { enabled_ = on; }
+  static bool enabled() { return enabled_; }
+  bool kept() const { return kept_; }
+  size_t replays() const { return replays_; }
+  size_t bytes() const { return geometry_.bytes(); }
+
+ private:
+  struct Key {
+    float combined[16] = {};
+    float tint[4] = {};
+    bool fringe = false;
+    const void* content = nullptr;
+    uint64_t version = 0;
+    uint32_t variant = 0;
+    bool operator==(const Key& o) const;  // floats compared bit for bit
+  };
+  static Key MakeKey(const DrawList& list, const void* content, uint64_t version, uint32_t variant);
+  bool Miss(const Key& k);  // true: record this draw
+  static inline bool enabled_ = true;
+  Key last_;
+  RetainedGeometry geometry_;
+  bool kept_ = false;
+  int misses_ = 0;
+  size_t replays_ = 0;
 };
 
 /// Ear-clipping triangulation of a simple polygon; appends index triples into out.

@@ -12,14 +12,19 @@ Mat4 Renderer2D::DrawTransform() const { return node()->localToWorld(); }
 
 void SpriteRenderer::Draw(DrawList& list) {
   if (!sprite) return;
-  if (!flipX && !flipY) {
-    sprite->Draw(list);
-    return;
-  }
-  sprite->Draw(list, Mat4::TRS({}, {}, {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1}));
+  const uint32_t flips = (flipX ? 1u : 0u) | (flipY ? 2u : 0u);
+  retained_.Draw(list, sprite.get(), sprite->version(), flips, [&] {
+    if (!flipX && !flipY) {
+      sprite->Draw(list);
+      return;
+    }
+    sprite->Draw(list, Mat4::TRS({}, {}, {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1}));
+  });
 }
 
-void ShapeRenderer::Draw(DrawList& list) { shape.Draw(list); }
+void ShapeRenderer::Draw(DrawList& list) {
+  retained_.Draw(list, &shape, shape.version(), 0, [&] { shape.Draw(list); });
+}
 
 Mat4 TextRenderer::DrawTransform() const {
   const Mat4& m = node()->localToWorld();

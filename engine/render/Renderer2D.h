@@ -40,14 +40,22 @@ class SpriteRenderer : public Renderer2D {
   bool flipX = false, flipY = false;
   void SetSprite(const std::string& name) { sprite = SpriteLibrary::Find(name); }
   void Draw(DrawList& list) override;
+  const RetainedDraw& retained() const { return retained_; }
+
+ private:
+  RetainedDraw retained_;  // last frame's triangles, replayed while nothing changed
 };
 
 /// Draws its own drawing, made or changed per instance (bars, cells, walls).
 class ShapeRenderer : public Renderer2D {
   TB_COMPONENT(ShapeRenderer)
  public:
-  VectorSprite shape;
+  VectorSprite shape;  // edit freely: its version tells the drawer to tessellate again
   void Draw(DrawList& list) override;
+  const RetainedDraw& retained() const { return retained_; }
+
+ private:
+  RetainedDraw retained_;  // last frame's triangles, replayed while nothing changed
 };
 
 /// World-space text such as the strength numbers over actors' heads. Stays

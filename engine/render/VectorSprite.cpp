@@ -2,11 +2,46 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <set>
 
 namespace tb {
 
+namespace {
+std::atomic<uint64_t> gNextVersion{1};
+}  // namespace
+
+void VectorSprite::Touch() { version_ = gNextVersion.fetch_add(1, std::memory_order_relaxed); }
+
+VectorSprite::VectorSprite(VectorSprite&& o) noexcept
+    : shapes_(std::move(o.shapes_)), version_(o.version_), nested_(o.nested_) {
+  o.shapes_.clear();
+  o.nested_ = false;
+  o.Touch();
+}
+
+VectorSprite& VectorSprite::operator=(VectorSprite&& o) noexcept {
+  if (this == &o) return *this;
+  shapes_ = std::move(o.shapes_);
+  version_ = o.version_;
+  nested_ = o.nested_;
+  o.shapes_.clear();
+  o.nested_ = false;
+  o.Touch();
+  return *this;
+}
+
+uint64_t VectorSprite::version() const {
+  // A nested sprite's edit takes a number above every earlier one, so the largest changes.
+  uint64_t v = version_;
+  if (!nested_) return v;
+  for (const Shape& s : shapes_)
+    if (s.kind == Kind::Sprite) v = std::max(v, s.sprite->version());
+  return v;
+}
+
 VectorSprite::Shape& VectorSprite::Add(Kind k, Color c) {
+  Touch();
   Shape& s = shapes_.emplace_back();
   s.kind = k;
   s.color = c;
@@ -139,6 +174,7 @@ VectorSprite& VectorSprite::Polygon(std::vector<Vec2> points, Color c) {
 VectorSprite& VectorSprite::Sprite(std::shared_ptr<const VectorSprite> sprite, const Mat4& local, Color tint) {
   if (!sprite || sprite.get() == this) return *this;
   Shape& s = Add(Kind::Sprite, tint);
+  nested_ = true;
   s.sprite = std::move(sprite);
   s.local = local;
   return *this;

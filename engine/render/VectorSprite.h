@@ -17,6 +17,14 @@ namespace tb {
 
 class VectorSprite {
  public:
+  VectorSprite() = default;
+  VectorSprite(const VectorSprite&) = default;
+  VectorSprite& operator=(const VectorSprite&) = default;
+  // The moved-from sprite is left empty under a new version, so a drawer keeping its old
+  // picture sees the change.
+  VectorSprite(VectorSprite&& o) noexcept;
+  VectorSprite& operator=(VectorSprite&& o) noexcept;
+
   // Recording; each returns *this so a drawing reads as one expression.
   VectorSprite& Rect(Vec2 min, Vec2 max, Color c);
   VectorSprite& Rect(Vec2 min, Vec2 max, const LinearGradient& g);
@@ -48,7 +56,15 @@ class VectorSprite {
   Bounds2D bounds() const;
   size_t size() const { return shapes_.size(); }
   bool empty() const { return shapes_.empty(); }
-  void Clear() { shapes_.clear(); }
+  void Clear() {
+    shapes_.clear();
+    nested_ = false;
+    Touch();
+  }
+  /// Changes with every edit, nested sprites' included, so drawers may keep last frame's
+  /// triangles while it holds. Numbers are never reused by any sprite: an equal version is
+  /// equal content (a copy shares its original's until either changes).
+  uint64_t version() const;
 
  private:
   enum class Kind {
@@ -84,7 +100,10 @@ class VectorSprite {
     Mat4 local;
   };
   Shape& Add(Kind k, Color c = Color::White());
+  void Touch();
   std::vector<Shape> shapes_;
+  uint64_t version_ = 0;  // 0: never drawn into (empty)
+  bool nested_ = false;   // holds Sprite shapes, whose versions count too
 };
 
 /// Named sprites made at start-up.
