@@ -19,8 +19,9 @@ namespace {
 void ExpectSameList(const DrawList& got, const DrawList& want, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_EQ(got.vertices().size(), want.vertices().size());
-  if (!got.vertices().empty())
+  if (!got.vertices().empty()) {
     EXPECT_EQ(std::memcmp(got.vertices().data(), want.vertices().data(), got.vertices().size() * sizeof(Vertex)), 0);
+  }
   EXPECT_EQ(got.indices(), want.indices());
   ASSERT_EQ(got.commands().size(), want.commands().size());
   for (size_t i = 0; i < got.commands().size(); ++i) {
