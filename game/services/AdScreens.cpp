@@ -80,6 +80,8 @@ Node* RoundButton(Node* parent, const char* name, const std::string& text, Color
   return b;
 }
 
+bool FullScreen(AdFormat f) { return f != AdFormat::Banner && f != AdFormat::Mrec; }
+
 void KeepPlacement(AdScreens::Screen& s) {
   const RectTransform* rt = s.root ? s.root->GetComponent<RectTransform>() : nullptr;
   if (!rt) return;
@@ -156,15 +158,21 @@ int AdScreens::Open(const AdScreenRequest& request, AdScreenEvents events) {
   s.id = nextId_++;
   s.request = request;
   s.events = std::move(events);
-  Build(s);
-  PlaceMrec(s);  // in its slot from its first frame
+  // Drawn above the question, it would hide what the player must answer first.
+  s.held = FullScreen(request.format) && AskingConsent();
+  if (!s.held) {
+    Build(s);
+    PlaceMrec(s);  // in its slot from its first frame
+  }
   screens_.push_back(std::move(s));
   Trace::Event("ad_screen", {{"format", AdFormatName(request.format)},
                              {"placement", request.placement},
                              {"network", request.networkName},
-                             {"state", "open"}});
+                             {"state", screens_.back().held ? "held" : "open"}});
   return screens_.back().id;
 }
+
+bool AdScreens::AskingConsent() const { return consentRoot_ || (CDPR_CCPA::Ins && CDPR_CCPA::Ins->Asking()); }
 
 void AdScreens::Close(int id) {
   auto it = std::find_if(screens_.begin(), screens_.end(), [id](const Screen& s) { return s.id == id; });
@@ -198,7 +206,7 @@ void AdScreens::Finish(int id) {
 
 AdScreens::Screen* AdScreens::Top() {
   for (auto it = screens_.rbegin(); it != screens_.rend(); ++it)
-    if (it->request.format != AdFormat::Banner && it->request.format != AdFormat::Mrec) return &*it;
+    if (FullScreen(it->request.format) && !it->held) return &*it;
   return nullptr;
 }
 
@@ -216,7 +224,7 @@ bool AdScreens::Closeable(const Screen& s) const {
 
 float AdScreens::TopCloseIn() const {
   for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
-    if (it->request.format == AdFormat::Banner || it->request.format == AdFormat::Mrec) continue;
+    if (!FullScreen(it->request.format) || it->held) continue;
     const float at = it->request.format == AdFormat::Rewarded ? std::min(kRewardedSkipAfter, it->request.duration)
                                                               : it->request.closeAfter;
     return std::max(0.0f, at - it->elapsed);
@@ -249,6 +257,15 @@ void AdScreens::Update() {
   std::vector<int> autoClose;
   for (size_t i = 0; i < screens_.size(); ++i) {
     Screen& s = screens_[i];
+    if (s.held) {
+      if (AskingConsent()) continue;
+      s.held = false;
+      Build(s);
+      Trace::Event("ad_screen", {{"format", AdFormatName(s.request.format)},
+                                 {"placement", s.request.placement},
+                                 {"network", s.request.networkName},
+                                 {"state", "open"}});
+    }
     if (!s.shownSent) {
       s.shownSent = true;
       if (s.events.shown) s.events.shown();

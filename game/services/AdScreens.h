@@ -7,6 +7,8 @@
 // reward at zero and may be closed early without it; banners and rectangles
 // stay until taken down. With --ads-auto every advertisement is watched to its
 // end and closes by itself. Every screen is marked "AD" as an advertisement.
+// A full-screen advertisement asked for while the player is answering the
+// consent form or the privacy notice is held, and goes up once they answer.
 #pragma once
 
 #include <functional>
@@ -65,6 +67,7 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
     AdScreenEvents events;
     float elapsed = 0;
     bool shownSent = false, rewardSent = false, closing = false;
+    bool held = false;  ///< full-screen, waiting for the player to answer a consent question
     Ref<Node> root;
     Ref<Text> countdown, rewardText;
     Ref<Node> closeButton;
@@ -73,9 +76,12 @@ class AdScreens : public SingletonBehaviour<AdScreens>, public AdScreenHost, pub
   };
   const std::vector<Screen>& screens() const { return screens_; }
   bool consentFormOpen() const { return static_cast<bool>(consentRoot_); }
-  /// Something of ours covers the game: a full-screen advertisement, the consent form, the blocker or the
-  /// smooth-interstitial overlay. Scripted players wait while it does.
+  /// Something of ours covers the game: a full-screen advertisement (shown or waiting), the consent form,
+  /// the privacy notice, the blocker or the smooth-interstitial overlay. Scripted players wait while it does.
   bool Covering() const;
+  /// The player is being asked for consent (the consent form, or the privacy notice locating or up). A
+  /// full-screen advertisement opened meanwhile waits for the answer: the question stays on top.
+  bool AskingConsent() const;
   /// Seconds until the top screen may be closed (0 when it may); -1 without a full-screen advertisement.
   float TopCloseIn() const;
 

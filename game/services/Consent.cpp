@@ -90,7 +90,10 @@ void CDPR_CCPA::OnDestroy() {
   if (Ins == this) Ins = nullptr;
 }
 
-void CDPR_CCPA::Setup() { StartRoutine(this, ISetup()); }
+void CDPR_CCPA::Setup() {
+  setupStarted_ = true;
+  StartRoutine(this, ISetup());
+}
 
 Routine CDPR_CCPA::ISetup() {
   isComplete = false;

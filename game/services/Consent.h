@@ -67,6 +67,8 @@ class CDPR_CCPA : public Component {
   void Bind(UiBinder& b);
   /// A notice is up and waiting for the player's answer.
   bool Showing() const;
+  /// Set up and not answered yet: locating the device, or the notice is up.
+  bool Asking() const { return setupStarted_ && !isComplete; }
 
   Toggle* toggleAge() const { return toggleAge_.get(); }
   bool detectCountryDone() const { return _isDetectCountryDone; }
@@ -78,6 +80,7 @@ class CDPR_CCPA : public Component {
   Node* Content() const;
   Ref<Toggle> toggleAge_;
   bool _isDetectCountryDone = false;
+  bool setupStarted_ = false;
 };
 
 /// Builds the privacy notice from its layout under `parent` (a canvas layer); null without the layout.

@@ -14,7 +14,9 @@
 
 #include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiEvents.h"
 #include "game/services/AdScreens.h"
 #include "game/services/BuiltInAdNetwork.h"
 #include "game/services/Consent.h"
@@ -393,6 +395,72 @@ TEST_F(PrivacyNotice, BothPanelsHoldOnAPhoneATallPhoneAndATablet) {
     }
   }
   Screen::Reset();
+}
+
+// A full-screen advertisement asked for while the player is being asked for consent (the app-open
+// decision, a return to the app) waits for the answer: the question stays on top and answerable.
+TEST_F(PrivacyNotice, FullScreenAdvertisementsWaitForTheConsentQuestions) {
+  struct Case {
+    const char* name;
+    bool notice;  // the privacy notice, else the consent form
+    AdFormat format;
+  };
+  const Case cases[] = {
+      {"app-open over the consent form", false, AdFormat::AppOpen},
+      {"interstitial over the consent form", false, AdFormat::Interstitial},
+      {"app-open over the privacy notice", true, AdFormat::AppOpen},
+      {"interstitial over the privacy notice", true, AdFormat::Interstitial},
+  };
+  auto within = [](const Graphic* g, const Node* root) {
+    for (const Node* n = g ? g->node() : nullptr; n; n = n->parent())
+      if (n == root) return true;
+    return false;
+  };
+  const Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.5f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    CDPR_CCPA* popup = nullptr;
+    int answers = 0;
+    if (c.notice) {
+      popup = Build("");
+      ASSERT_TRUE(popup);
+      popup->Setup();
+      Seconds(1);
+      ASSERT_TRUE(popup->Showing());
+    } else {
+      ASSERT_TRUE(screens->OpenConsentForm([&](bool) { ++answers; }));
+      Frames(1);
+    }
+    const Node* question = c.notice ? popup->node() : screens->layer()->Find("ConsentForm");
+    ASSERT_TRUE(question);
+    int shown = 0, closed = 0;
+    AdScreenEvents events;
+    events.shown = [&] { ++shown; };
+    events.closed = [&] { ++closed; };
+    const int id = screens->Open({c.format, "app_open", "Sunny Ads", "c", 3, 0}, events);
+    ASSERT_NE(id, 0) << "taken, to show later";
+    Seconds(4);  // longer than the advertisement's close wait
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(within(UiEvents::Raycast(centre), question)) << "the question is the topmost thing";
+    EXPECT_FALSE(screens->CloseTop()) << "nothing to close yet";
+    EXPECT_TRUE(screens->Covering());
+
+    if (c.notice)
+      popup->BtnNoThanks();
+    else
+      screens->AnswerConsent(true);
+    Frames(2);
+    EXPECT_EQ(shown, 1) << "up once the player has answered";
+    ASSERT_EQ(screens->screens().size(), 1u);
+    EXPECT_TRUE(within(UiEvents::Raycast(centre), screens->screens().front().root.get()));
+    EXPECT_FALSE(screens->CloseTop()) << "its close wait starts when it shows";
+    Seconds(3.1f);
+    EXPECT_TRUE(screens->CloseTop());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(answers, c.notice ? 0 : 1);
+    TearDown();
+  }
 }
 
 TEST_F(PrivacyNotice, ShowsOnceOnHomeAfterTheConsentFormUnlessTheRunAnswersByItself) {
