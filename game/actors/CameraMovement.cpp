@@ -7,6 +7,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Renderer2D.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiEvents.h"
 #include "game/actors/ChallengePlayer.h"
@@ -193,6 +194,37 @@ float CameraMovement::BottomHudShare() {
   return host ? std::clamp(host->BottomHudShare(), 0.0f, 0.5f) : 0.0f;
 }
 
+float CameraMovement::TopHudShare() {
+  const BattleHost* host = RegisteredBattleHost();
+  return host ? std::clamp(host->TopHudShare(), 0.0f, 0.5f) : 0.0f;
+}
+
+std::optional<float> CameraMovement::TowerTop() {
+  const ChallengeLevelManager* b = ChallengeLevelManager::Exists() ? ChallengeLevelManager::instance : nullptr;
+  if (!b) return std::nullopt;
+  std::optional<float> top;
+  auto grow = [&top](float y) { top = std::max(top.value_or(y), y); };
+  for (const auto& row : b->floors)
+    for (const Ref<ChallengeFloor>& cell : row)
+      if (cell) grow(cell->node()->position().y + b->floorDistance);
+  if (!top) return std::nullopt;
+  // What stands on the roof, from what it draws (labels and pointers stand above the rigs).
+  if (Node* roof = b->floorAboveAll.get(); roof && roof->activeInHierarchy()) {
+    auto box = [&grow](const Renderer2D& r, const Bounds2D& local) {
+      const Mat4 m = r.DrawTransform();
+      for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}})
+        grow(m.MultiplyPoint({corner, 0}).y);
+    };
+    for (SpriteRenderer* r : roof->GetComponentsInChildren<SpriteRenderer>())
+      if (r->isActiveAndEnabled() && r->sprite && !r->sprite->empty()) box(*r, r->sprite->bounds());
+    for (ShapeRenderer* r : roof->GetComponentsInChildren<ShapeRenderer>())
+      if (r->isActiveAndEnabled() && !r->shape.empty()) box(*r, r->shape.bounds());
+    for (TextRenderer* r : roof->GetComponentsInChildren<TextRenderer>())
+      if (r->isActiveAndEnabled() && !r->text.empty()) box(*r, r->LocalBounds());
+  }
+  return top;
+}
+
 Vec3 CameraMovement::ClampCamera(Vec3 p) const {
   const float s = orthographicSize(), a = aspect();
   const float xLow = minX + s * a, xHigh = maxX - s * a;
@@ -244,6 +276,16 @@ Vec3 CameraMovement::PlayFraming(Vec3 hero, float* size) const {
     at.x = lo <= hi ? std::clamp(at.x, lo, hi) : (rowMin + rowMax) * 0.5f;
   }
   if (size) *size = s;
+  // The tower's top clear of the top HUD's buttons, without losing the hero's row at the bottom.
+  const float topHud = TopHudShare();
+  if (topHud > 0 && standing) {
+    if (const std::optional<float> top = TowerTop()) {
+      const float under = *top + kRowMargin - s + 2 * s * topHud;
+      const float rowBottom = standing->node()->position().y;
+      const float keepsRow = rowBottom - kRowMargin + s - 2 * s * BottomHudShare();
+      at.y = std::max(at.y, std::min(under, keepsRow));
+    }
+  }
   // Inside the level's bounds when the view fits in them; centred when it is wider.
   const float xLow = minX + s * a, xHigh = maxX - s * a;
   if (xLow > xHigh)

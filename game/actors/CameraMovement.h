@@ -11,6 +11,7 @@
 // where he is drawn and taps are read against the view the player saw.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -74,7 +75,8 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   /// One step of the smooth follow towards the hero, clamped.
   void FollowPlayer();
   /// Where the camera stands in play for the hero at `hero`: over the hero, shifted so
-  /// the hero's whole row (every wall he may tap there) is on screen. With `size`, the
+  /// the hero's whole row (every wall he may tap there) is on screen, and raised, as far as
+  /// that row stays in view, so the tower's top is clear of the top HUD. With `size`, the
   /// orthographic size is grown from *size as far as the row needs and written back;
   /// without it the current size is kept and the row fits as far as it can.
   Vec3 PlayFraming(Vec3 hero, float* size = nullptr) const;
@@ -111,6 +113,11 @@ class CameraMovement : public SingletonBehaviour<CameraMovement> {
   float aspect() const;
   /// Share of the view the battle screen's bottom bar covers (0 without one).
   static float BottomHudShare();
+  /// Share of the view the battle screen's top HUD covers (0 without one).
+  static float TopHudShare();
+  /// World height of the tower's top: its highest cells, or the roof's target above them (null
+  /// without a built level).
+  static std::optional<float> TowerTop();
 
  private:
   OrthoCamera* Cam();

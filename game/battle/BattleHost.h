@@ -23,6 +23,9 @@ class BattleHost {
   /// Share (0..0.5) of the world camera's view that the screen's bottom bar covers, above the
   /// banner's room; camera framings keep the tower above it.
   virtual float BottomHudShare() const { return 0; }
+  /// Share (0..0.5) of the same view that the screen's top HUD covers, from its top edge down to
+  /// the lowest HUD button at rest; the resting framing keeps the tower's top below it.
+  virtual float TopHudShare() const { return 0; }
   /// The HUD's win and lose buttons of a main-game level.
   virtual void ButtonWin() = 0;
   virtual void ButtonLose() = 0;

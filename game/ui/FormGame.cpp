@@ -13,6 +13,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Trace.h"
@@ -69,6 +72,33 @@ void FormGame::RemapRefs(const CloneMap& m) {
     m.Remap(*r);
   m.Remap(levelText);
   m.Remap(levelType);
+}
+
+float FormGame::TopHudShare() const {
+  const Canvas* canvas = node() ? GetRect(node())->canvas() : nullptr;
+  if (!canvas) return 0;
+  // The lowest drawn edge of the HUD along the top: the side buttons (they slide in sideways, so
+  // their height is their resting one), the level panel and the gift-coin button with its badge.
+  std::optional<float> lowest;
+  auto measure = [&lowest](Node* n) {
+    if (!n || !n->activeInHierarchy()) return;
+    for (const Graphic* g : n->GetComponentsInChildren<Graphic>()) {
+      const RectTransform* rt = g->node()->GetComponent<RectTransform>();
+      if (!rt || !g->isActiveAndEnabled()) continue;
+      const float y = rt->CanvasRect().min.y;
+      lowest = std::min(lowest.value_or(y), y);
+    }
+  };
+  for (const Ref<Node>* r : {&buttonBackTransform, &buttonRestartTransform, &buttonPowerX2Transform,
+                             &buttonSkipTransform, &buttonCoinX2Transform, &currentLevelTransform})
+    measure(r->get());
+  measure(node()->Find("GiftCoin/ButtonGiftCoin"));
+  if (!lowest) return 0;
+  // The camera already draws above the banner's room: measure against what is left.
+  const float top = canvas->size().y * 0.5f;
+  const float room = top - (-top + canvas->bottomInset);
+  if (room <= 0) return 0;
+  return std::clamp((top - *lowest) / room, 0.0f, 0.5f);
 }
 
 void FormGame::Awake() {

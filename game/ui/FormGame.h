@@ -55,6 +55,7 @@ class FormGame : public FormBase, public BattleHost {
   void ButtonLose() override;
   void ChangeToEndLevelChallenge() override;
   bool ShowStickSkinOffer(StickSkinChallenge* stickSkin) override;
+  float TopHudShare() const override;
   void RemapRefs(const CloneMap& m) override;
 
   /// The goal line of a level type.
