@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,6 +187,12 @@ const UiScreens::Entry* UiScreens::Popup(ui::PopupType p) {
   const size_t i = static_cast<size_t>(p);
   return i < Popups().size() && Popups()[i].attach ? &Popups()[i] : nullptr;
 }
+void UiScreens::UnregisterNamedPopup(std::string_view name) {
+  auto& named = Named();
+  named.erase(std::remove_if(named.begin(), named.end(), [name](const auto& entry) { return entry.first == name; }),
+              named.end());
+}
+
 const UiScreens::Entry* UiScreens::NamedPopup(std::string_view name) {
   for (auto& [n, e] : Named())
     if (n == name) return &e;

@@ -165,11 +165,20 @@ class UiScreens {
   static void RegisterPopup(ui::PopupType p, std::string layout) {
     Popups()[static_cast<size_t>(p)] = MakeEntry<T>(std::move(layout));
   }
-  /// Extra popups by name (offers, notices) outside the PopupType list.
+  /// Extra popups by name (offers, notices) outside the PopupType list; a second registration of a
+  /// name replaces the first.
   template <class T>
   static void RegisterNamedPopup(const std::string& name, std::string layout) {
-    Named().push_back({name, MakeEntry<T>(std::move(layout))});
+    Entry e = MakeEntry<T>(std::move(layout));
+    for (auto& [n, old] : Named())
+      if (n == name) {
+        old = std::move(e);
+        return;
+      }
+    Named().push_back({name, std::move(e)});
   }
+  /// Forgets a named popup (one registered for a while, as a test's own popup is).
+  static void UnregisterNamedPopup(std::string_view name);
   static const Entry* Form(ui::Scene s);
   static const Entry* Popup(ui::PopupType p);
   static const Entry* NamedPopup(std::string_view name);

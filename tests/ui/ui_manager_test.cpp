@@ -49,6 +49,9 @@ class UiManagerTest : public UiFixture {
   void TearDown() override {
     Trace::KeepInMemory(false);
     Trace::ClearKept();
+    // The test popups have no shipped layouts: left registered, they would fail the next content load.
+    UiScreens::UnregisterNamedPopup("WithPanel");
+    UiScreens::UnregisterNamedPopup("NoPanel");
     UiLayouts::Clear();
     UiFixture::TearDown();
   }
