@@ -29,6 +29,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/net/Connectivity.h"
 #include "engine/net/Http.h"
+#include "engine/platform/CpuTime.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Memory.h"
 #include "engine/platform/Platform.h"
@@ -116,6 +117,7 @@ struct PlayRun {
   FrameStats stats;     // --stats
   double submitMs = 0;  // this frame's submits
   uint64_t frameStart = 0;
+  double mainCpuAt = 0, processCpuAt = 0;  // CPU clocks at frameStart
 
   void DrawFrame();
   bool Frame();  // false once the run is over
@@ -388,6 +390,8 @@ int Play(const Options& o) {
   SceneManager::LoadSceneNow(first);
 
   run->last = run->frameStart = SDL_GetPerformanceCounter();
+  run->mainCpuAt = ThreadCpuMs();
+  run->processCpuAt = ProcessCpuMs();
   return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
@@ -444,6 +448,13 @@ bool PlayRun::Frame() {
     f.gameMs = Millis(t0, t1) - submitMs;
     f.submitMs = submitMs;
     f.presentMs = Millis(t1, t2);
+    const double mainCpu = ThreadCpuMs(), processCpu = ProcessCpuMs();
+    if (mainCpu >= 0 && mainCpuAt >= 0 && processCpu >= 0 && processCpuAt >= 0) {
+      f.mainCpuMs = mainCpu - mainCpuAt;
+      f.processCpuMs = processCpu - processCpuAt;
+    }
+    mainCpuAt = mainCpu;
+    processCpuAt = processCpu;
     f.drawCalls = renderer->drawCalls() - calls0;
     f.triangles = renderer->triangles() - tris0;
     stats.Add(f);
@@ -520,6 +531,9 @@ int PlayRun::Finish() {
   renderer.reset();
   platform.reset();
   spdlog::info("towerbreaker ended after {} frames with status {}", Time::frameCount(), exitCode);
+  // What the main thread cost over the whole run, start-up included: two runs of different
+  // lengths give its cost a frame without the tools that would slow it down.
+  if (const double cpu = ThreadCpuMs(); cpu >= 0) spdlog::info("main thread CPU: {:.1f} ms", cpu);
   Trace::Close();
   Log().flush();
   audio.reset();

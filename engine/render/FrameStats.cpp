@@ -17,6 +17,11 @@ void FrameStats::Add(const FrameSample& s) {
   sum_.gameMs += s.gameMs;
   sum_.submitMs += s.submitMs;
   sum_.presentMs += s.presentMs;
+  if (s.mainCpuMs >= 0 && s.processCpuMs >= 0) {
+    mainCpuSum_ += s.mainCpuMs;
+    processCpuSum_ += s.processCpuMs;
+    ++cpuCount_;
+  }
   sum_.drawCalls += s.drawCalls;
   sum_.triangles += s.triangles;
   ++count_;
@@ -31,13 +36,20 @@ void FrameStats::Publish() {
   std::snprintf(buf, sizeof buf, "game %.2f  submit %.2f  present %.2f ms", sum_.gameMs / n, sum_.submitMs / n,
                 sum_.presentMs / n);
   lines_[1] = buf;
+  if (cpuCount_ > 0)
+    std::snprintf(buf, sizeof buf, "CPU main %.2f  all %.2f ms", mainCpuSum_ / cpuCount_, processCpuSum_ / cpuCount_);
+  else
+    std::snprintf(buf, sizeof buf, "CPU not known here");
+  lines_[2] = buf;
   std::snprintf(buf, sizeof buf, "%.0f draw calls  %.0f triangles", static_cast<double>(sum_.drawCalls) / n,
                 static_cast<double>(sum_.triangles) / n);
-  lines_[2] = buf;
-  std::snprintf(buf, sizeof buf, "resident %.1f MiB", ResidentMiB());
   lines_[3] = buf;
+  std::snprintf(buf, sizeof buf, "resident %.1f MiB", ResidentMiB());
+  lines_[4] = buf;
   sum_ = {};
   count_ = 0;
+  cpuCount_ = 0;
+  mainCpuSum_ = processCpuSum_ = 0;
 }
 
 void FrameStats::Build(DrawList& list, int width, int height) {

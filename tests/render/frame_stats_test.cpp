@@ -19,13 +19,19 @@ TEST(FrameStats, AveragesWhatTheFramesCostAndDrawsInTheCorner) {
     f.presentMs = i % 2 ? 12 : 6;
     f.drawCalls = i % 2 ? 50 : 30;
     f.triangles = 1000;
+    // Frames whose CPU clocks could not be read leave the CPU means alone.
+    if (i != 7 && i != 8) {
+      f.mainCpuMs = i % 2 ? 4 : 2;
+      f.processCpuMs = i % 2 ? 9 : 5;
+    }
     stats.Add(f);
   }
   const auto& lines = stats.lines();
   EXPECT_EQ(lines[0], "66.7 fps  15.00 ms");
   EXPECT_EQ(lines[1], "game 2.00  submit 0.50  present 9.00 ms");
-  EXPECT_EQ(lines[2], "40 draw calls  1000 triangles");
-  EXPECT_NE(lines[3].find("resident "), std::string::npos);
+  EXPECT_EQ(lines[2], "CPU main 3.00  all 7.00 ms");
+  EXPECT_EQ(lines[3], "40 draw calls  1000 triangles");
+  EXPECT_NE(lines[4].find("resident "), std::string::npos);
   EXPECT_GT(FrameStats::ResidentMiB(), 1.0);
   stats.Build(list, 540, 960);
   ASSERT_FALSE(list.vertices().empty());
