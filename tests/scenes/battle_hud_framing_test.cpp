@@ -33,6 +33,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
 #include "game/ui/UiScreen.h"
+#include "tests/scenes/StartBattle.h"
 
 namespace tb {
 namespace {
@@ -69,25 +70,10 @@ std::optional<float> HudBottomOnScreen(Node* form) {
 }
 
 RestingView RestFor(int level, int width, int height) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Input::Reset();
-  UiEvents::Reset();
-  Screen::SetSize(width, height);
-  Application::SetScreenSize(width, height);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = level;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch, width, height);
   RestingView v;
   for (int frame = 0; frame < 60 * 30 && !v.playable; ++frame) {
     Engine::Frame(1.0f / 60.0f);

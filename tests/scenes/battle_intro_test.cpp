@@ -20,6 +20,7 @@
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "tests/scenes/StartBattle.h"
 
 namespace tb {
 namespace {
@@ -32,21 +33,10 @@ struct IntroRun {
 };
 
 IntroRun PlayIntro(int level) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = level;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   IntroRun run;
   for (int frame = 0; frame < 60 * 30; ++frame) {
     Engine::Frame(1.0f / 60.0f);

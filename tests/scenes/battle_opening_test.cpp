@@ -33,6 +33,7 @@
 #include "game/content/Assets.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/Scenes.h"
+#include "tests/scenes/StartBattle.h"
 
 namespace tb {
 namespace {
@@ -93,23 +94,10 @@ void Drag(Vec2 from, float dx) {
 }
 
 Opening PlayOpening(bool mainGame, int level, int width, int height, bool drag = false) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(width, height);
-  Application::SetScreenSize(width, height);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = mainGame;
   (mainGame ? launch.level : launch.challengeLevel) = level;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch, width, height);
   Opening run;
   for (int frame = 0; frame < 60 * 30 && !run.playable; ++frame) {
     Engine::Frame(1.0f / 60.0f);
@@ -246,29 +234,17 @@ struct DuelRun {
 };
 
 DuelRun PlayDuel(int hero, int stick) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(540, 960);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
   ChallengeLevelScriptable level;
   level.xNumFloor = 2;
   level.yNumFloor = 1;
   level.playerStrength = hero;
   level.allEnemies = {{OppositeType::STICK, 0, 0}, {OppositeType::STICK, 2, stick}};
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = 5;  // past the tutorials
   launch.levelFile = level;
   launch.taps = {3};  // the wall between the two cells
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   DuelRun run;
   for (int frame = 0; frame < 60 * 30 && run.outcome.empty(); ++frame) {
     Engine::Frame(1.0f / 60.0f);
@@ -310,25 +286,13 @@ struct Throw {
 };
 
 Throw PlayThrow(float fallPower) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(540, 960);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
   ChallengeLevelScriptable level = Content().mainLevels.at(7);
   level.fallPower = fallPower;
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = 7;
   launch.levelFile = level;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   Throw run;
   for (int frame = 0; frame < 60 * 30 && !run.playable; ++frame) {
     Engine::Frame(1.0f / 60.0f);
@@ -377,23 +341,11 @@ TEST_F(BattleOpening, EveryTapGetsAnAnswerAndRefusedOnesChangeNothing) {
   level.playerStrength = 5;
   level.allEnemies = {{OppositeType::STICK, 0, 0}, {OppositeType::STICK, 0, 1}, {OppositeType::STICK, 0, 1}};
   level.blockedFloor = {2};
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(540, 960);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = 5;
   launch.levelFile = level;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   Frames(60);
   ASSERT_TRUE(ChallengeCoreGameManager::Exists());
   ChallengeCoreGameManager* ctrl = ChallengeCoreGameManager::instance;
@@ -453,22 +405,10 @@ TEST_F(BattleOpening, EveryTapGetsAnAnswerAndRefusedOnesChangeNothing) {
 }
 
 TEST_F(BattleOpening, TheTapTutorialsHandGlidesToTheGlowingWallAndPressesIt) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(540, 960);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = 0;  // the first level teaches the tap
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   for (int i = 0;
        i < 60 * 20 && !(ChallengeCoreGameManager::Exists() && ChallengeCoreGameManager::instance->acceptsTap()); ++i)
     Frames(1);
@@ -505,24 +445,12 @@ struct Bodies {
 };
 
 Bodies PlayAndWatchBodies(int level, std::vector<int> taps, bool autoplay) {
-  Engine::Reset();
-  tween::Clear();
-  Application::Reset();
-  Screen::SetSize(540, 960);
-  SettingsStore::SetCurrent(SettingsStore::InMemory());
-  BattleLaunch& launch = BattleLaunch::Get();
-  launch = {};
-  launch.active = true;
+  BattleLaunch launch;
   launch.mainGame = true;
   launch.level = level;
   launch.taps = std::move(taps);
   launch.autoplay = autoplay;
-  RegisterGameScenes();
-  Engine::hooks().beginFrame = [] {
-    Input::BeginFrame();
-    UiEvents::Process();
-  };
-  SceneManager::LoadSceneNow(FirstSceneName());
+  testing::StartBattle(launch);
   Bodies run;
   std::vector<Ref<StickChallenge>> sticks;
   int after = -1;
