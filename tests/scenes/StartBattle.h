@@ -35,4 +35,14 @@ inline void StartBattle(BattleLaunch launch, int width = 540, int height = 960) 
   SceneManager::LoadSceneNow(FirstSceneName());
 }
 
+/// Undoes StartBattle: no input hook, a clean engine, input and screen for the next test.
+inline void EndBattle() {
+  Engine::hooks().beginFrame = nullptr;
+  Engine::Reset();
+  tween::Clear();
+  Input::Reset();
+  UiEvents::Reset();
+  Screen::Reset();
+}
+
 }  // namespace tb::testing

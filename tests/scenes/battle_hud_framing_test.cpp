@@ -107,12 +107,7 @@ RestingView RestFor(int level, int width, int height) {
     v.size = cam->orthographicSize;
     if (CameraMovement::Exists()) v.lowestY = CameraMovement::instance->minY + v.size;
   }
-  Engine::hooks().beginFrame = nullptr;
-  Engine::Reset();
-  tween::Clear();
-  Input::Reset();
-  UiEvents::Reset();
-  Screen::Reset();
+  testing::EndBattle();
   return v;
 }
 

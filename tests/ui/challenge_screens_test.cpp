@@ -34,6 +34,7 @@
 #include "game/ui/PopupChallengeMenu.h"
 #include "game/ui/ScreenRules.h"
 #include "game/ui/UIManager.h"
+#include "tests/scenes/StartBattle.h"
 
 namespace tb {
 namespace {
@@ -128,12 +129,7 @@ class ChallengeScreens : public ::testing::Test {
   }
   void TearDown() override {
     SceneManager::SetLoadObserver(nullptr);
-    Engine::hooks().beginFrame = nullptr;
-    Engine::Reset();
-    tween::Clear();
-    Input::Reset();
-    UiEvents::Reset();
-    Screen::Reset();
+    testing::EndBattle();
     Trace::ClearKept();
     Trace::KeepInMemory(false);
   }

@@ -29,6 +29,7 @@
 #include "game/ui/PopupWinLose.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UiLayout.h"
+#include "tests/scenes/StartBattle.h"
 
 namespace tb {
 namespace {
@@ -65,12 +66,7 @@ class MainScreens : public ::testing::Test {
   void TearDown() override {
     OpenUrlHook() = nullptr;
     SceneManager::SetLoadObserver(nullptr);
-    Engine::hooks().beginFrame = nullptr;
-    Engine::Reset();
-    tween::Clear();
-    Input::Reset();
-    UiEvents::Reset();
-    Screen::Reset();
+    testing::EndBattle();
     Trace::ClearKept();
     Trace::KeepInMemory(false);
   }
