@@ -861,7 +861,21 @@ void Renderer::DrawRun(const Vertex* verts, int vertexCount, const int* idx, uin
   uint32_t runFirst = first, runCount = 0;
   auto flush = [&] {
     if (runCount == 0) return;
-    if (SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(verts), vertexCount, idx + runFirst,
+    const Vertex* v = verts;
+    int vn = vertexCount;
+    const int* ix = idx + runFirst;
+    // SDL checks the texture coordinates of every vertex it is handed, not only the indexed
+    // ones: a textured run gets just the span of the list it uses.
+    if (tex) {
+      int lo = vertexCount, hi = -1;
+      for (uint32_t k = 0; k < runCount; ++k) lo = std::min(lo, ix[k]), hi = std::max(hi, ix[k]);
+      if (hi >= lo && (lo > 0 || hi + 1 < vertexCount)) {
+        rebased_.resize(runCount);
+        for (uint32_t k = 0; k < runCount; ++k) rebased_[k] = ix[k] - lo;
+        v = verts + lo, vn = hi - lo + 1, ix = rebased_.data();
+      }
+    }
+    if (SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(v), vn, ix,
                            static_cast<int>(runCount)) != 0)
       spdlog::warn("render: SDL_RenderGeometry failed: {}", SDL_GetError());
     ++drawCalls_;

@@ -183,6 +183,7 @@ class Renderer {
   std::vector<uint32_t> seqToSorted_;
   std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;
+  std::vector<int> rebased_;  // a textured run's indices from the first vertex it uses
   // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
   SDL_Texture* backTexture_ = nullptr;
   int backW_ = 0, backH_ = 0;

@@ -279,6 +279,32 @@ TEST(Renderer, TextureCacheReuploadsOnlyChangedImages) {
   EXPECT_EQ(r->cachedTextureCount(), 1u);
 }
 
+// A textured run is handed to SDL with only the vertices it uses: its indices are rebased.
+TEST_F(SoftwareFrame, TexturedTrianglesAfterOtherGeometryLandWhereTheyAreDrawn) {
+  Image checker(8, 8);
+  checker.linearFilter = false;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      checker.SetPixel(x, y,
+                       y < 4 ? (x < 4 ? kRed : Color::Hex(0x00FF00)) : (x < 4 ? Color::Hex(0x0000FF) : Color::White()));
+  const Vec2 tri[] = {{-4, 4}, {4, 4}, {-4, -4}};  // the image's top-left half, stretched
+  const Vec2 uv[] = {{0, 0}, {1, 0}, {0, 1}};
+  const Color white[] = {Color::White()};
+  const int ix[] = {0, 1, 2};
+  auto draw = [&](bool withOthers) {
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    if (withOthers)
+      for (int i = 0; i < 40; ++i) list.AddCircle({3.5f, -4.5f + i * 0.01f}, 0.3f, Color::Black());
+    list.AddTriangles(tri, white, ix, &checker, uv);
+    Render();
+    return std::vector<Color>{At({-2, 2}), At({2, 2.5f}), At({-2.5f, -2})};
+  };
+  const std::vector<Color> alone = draw(false), after = draw(true);
+  EXPECT_TRUE(Near(alone[0], kRed) && Near(alone[1], Color::Hex(0x00FF00)) && Near(alone[2], Color::Hex(0x0000FF)));
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(Near(after[i], alone[i])) << i;
+}
+
 // The kept picture of unchanged leading draws must give the very pixels of drawing them.
 TEST(Renderer, KeptPictureOfUnchangedDrawsGivesTheSamePixels) {
   auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
