@@ -13,6 +13,55 @@ namespace {
 constexpr float kFringe = 1.0f;        // anti-aliasing fringe width in pixels
 constexpr float kMaxMiterInv2 = 4.0f;  // limits miters to twice the offset
 
+// Discs of radius 0.25, 0.5, ... 16 px, each with the 1-px ramp a fringed fill has, centred
+// on a texel in an odd-sized box whose outer ring is clear (bilinear reads stay inside).
+constexpr float kStampStep = 0.25f;
+constexpr int kStampCount = 64;
+
+struct DiscAtlas {
+  struct Box {
+    int x = 0, y = 0, size = 0;
+  };
+  Image* image = nullptr;
+  Box boxes[kStampCount];
+};
+
+const DiscAtlas& Discs() {
+  static const DiscAtlas atlas = [] {
+    DiscAtlas a;
+    constexpr int kWidth = 512;
+    int x = 0, y = 0, rowH = 0;
+    for (int i = 0; i < kStampCount; ++i) {
+      const float r = kStampStep * (i + 1);
+      const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
+      if (x + size > kWidth) {
+        x = 0;
+        y += rowH;
+        rowH = 0;
+      }
+      a.boxes[i] = {x, y, size};
+      x += size;
+      rowH = std::max(rowH, size);
+    }
+    // Never freed: lists and renderers that outlive any one scene point at it.
+    a.image = new Image(kWidth, y + rowH, Image::Format::Alpha);
+    for (int i = 0; i < kStampCount; ++i) {
+      const float r = kStampStep * (i + 1);
+      const DiscAtlas::Box& b = a.boxes[i];
+      const float c = b.size * 0.5f;
+      for (int ty = 0; ty < b.size; ++ty)
+        for (int tx = 0; tx < b.size; ++tx) {
+          const float d = std::hypot(tx + 0.5f - c, ty + 0.5f - c);
+          const float alpha = std::clamp(r + kFringe * 0.5f - d, 0.0f, 1.0f);
+          a.image->data()[(b.y + ty) * kWidth + b.x + tx] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
+        }
+    }
+    a.image->MarkDirty();
+    return a;
+  }();
+  return atlas;
+}
+
 float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
 float SignedArea(std::span<const Vec2> p) {
@@ -100,6 +149,7 @@ void DrawList::Clear() {
   tintStack_.clear();
   key_ = {};
   fringe_ = true;
+  discStamps_ = false;
   UpdateCombined();
 }
 
@@ -448,7 +498,56 @@ void DrawList::AddEllipse(Vec2 center, Vec2 radii, Color c) {
   FillLocal(tmpLocal_, c);
 }
 
-void DrawList::AddCircle(Vec2 center, float radius, Color c) { AddEllipse(center, {radius, radius}, c); }
+void DrawList::AddCircle(Vec2 center, float radius, Color c) {
+  if (discStamps_ && StampDisc(center, center, radius, c)) return;
+  AddEllipse(center, {radius, radius}, c);
+}
+
+// A disc (a == b) or capsule as textured quads: caps are the atlas disc's halves, the body
+// its middle column stretched. The quads are laid out in local units, so they follow the
+// transform like the tessellated shape would.
+bool DrawList::StampDisc(Vec2 a, Vec2 b, float radius, Color c) {
+  const float rPx = radius * pixelScale_;
+  if (!fringe_ || !stampsAllowed_ || !(rPx >= kStampStep * 0.5f) || rPx > kStampStep * (kStampCount + 0.5f))
+    return false;
+  const DiscAtlas& atlas = Discs();
+  const int i = std::clamp(static_cast<int>(std::lround(rPx / kStampStep)) - 1, 0, kStampCount - 1);
+  const DiscAtlas::Box& box = atlas.boxes[i];
+  const float rq = kStampStep * (i + 1);
+  const float half = box.size * 0.5f * radius / rq;  // the box's half side, local units
+  const float iw = 1.0f / atlas.image->width(), ih = 1.0f / atlas.image->height();
+  const float u0 = box.x * iw, u1 = (box.x + box.size) * iw, uc = (box.x + box.size * 0.5f) * iw;
+  const float v0 = box.y * ih, v1 = (box.y + box.size) * ih;
+  Vec2 t{1, 0};
+  const Vec2 d = b - a;
+  const float len = d.Length();
+  const bool capsule = len > 1e-6f;
+  if (capsule) t = d * (1.0f / len);
+  const Vec2 n{-t.y, t.x};
+  Begin(atlas.image);
+  const int base = static_cast<int>(vertices_.size());
+  auto station = [&](Vec2 p, float u) {
+    Push(ToPixels(p + n * half), c, {u, v0});
+    Push(ToPixels(p - n * half), c, {u, v1});
+  };
+  DrawCommand& cmd = commands_.back();
+  auto quad = [&](int k) {
+    const int q = base + 2 * k;
+    indices_.insert(indices_.end(), {q, q + 2, q + 3, q, q + 3, q + 1});
+    cmd.indexCount += 6;
+  };
+  station(a - t * half, u0);
+  if (capsule) {
+    station(a, uc);
+    station(b, uc);
+    station(b + t * half, u1);
+    for (int k = 0; k < 3; ++k) quad(k);
+  } else {
+    station(a + t * half, u1);
+    quad(0);
+  }
+  return true;
+}
 
 void DrawList::AddCircleOutline(Vec2 center, float radius, Color c, float thickness) {
   const int segs = std::max(8, Segments(radius * pixelScale_, 360));
@@ -507,6 +606,7 @@ void DrawList::AddPie(Vec2 center, float radius, float startDeg, float endDeg, C
 }
 
 void DrawList::AddCapsule(Vec2 a, Vec2 b, float radius, Color c) {
+  if (discStamps_ && StampDisc(a, b, radius, c)) return;
   const Vec2 d = b - a;
   if (d.Length() < 1e-6f) {
     AddCircle(a, radius, c);

@@ -98,6 +98,15 @@ class DrawList {
   /// the triangles. Clear turns it back on.
   void SetFringe(bool on) { fringe_ = on; }
   bool fringe() const { return fringe_; }
+  /// On: small fringed circles and capsules go out as a few textured quads cut from a
+  /// ready-made atlas of anti-aliased discs instead of tens of triangles each: the same
+  /// shape within the width of the fringe. For drawings redone every frame (animated rigs);
+  /// retained geometry stays untextured. Clear turns it back off.
+  void SetDiscStamps(bool on) { discStamps_ = on; }
+  bool discStamps() const { return discStamps_; }
+  /// Off: SetDiscStamps has no effect. For targets that sample textures nearest, where a
+  /// stamp's rim comes out jagged. Kept by Clear.
+  void AllowDiscStamps(bool on) { stampsAllowed_ = on; }
   /// Pixels per local unit under the current transform and view (geometric mean of the axes).
   float PixelScale() const { return pixelScale_; }
   /// Local point to SDL pixels.
@@ -202,6 +211,7 @@ class DrawList {
   void FillLocal(std::span<const Vec2> local, const LinearGradient& g);
   void ThickStrokeRound(std::span<const Vec2> px, Color c, float thickness, bool roundCaps);
   void NoteOccluder(Vec2 min, Vec2 max, float inset, Color c);
+  bool StampDisc(Vec2 a, Vec2 b, float radius, Color c);  // false: not stampable here
 
   Mat4 view_, model_, combined_;
   float pixelScale_ = 1;
@@ -210,6 +220,8 @@ class DrawList {
   std::vector<Color> tintStack_;
   SortKey key_;
   bool fringe_ = true;
+  bool discStamps_ = false;
+  bool stampsAllowed_ = true;
   std::vector<Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<DrawCommand> commands_;

@@ -48,6 +48,8 @@ class Renderer {
   bool headless() const { return surface_ != nullptr; }
   /// "software", "opengl", ... as SDL names it.
   std::string backendName() const;
+  /// Textures are sampled bilinearly (GPU backends; the software one samples nearest).
+  bool filtersTextures() const { return !fastQuadCopies_; }
   SDL_Renderer* sdl() const { return renderer_; }
 
   void SetClearColor(Color c) { clearColor_ = c; }

@@ -112,6 +112,7 @@ void RenderWorld::Render(Scene& scene, Renderer& renderer) {
 void RenderWorld::Prepare(Scene& scene, const Renderer& renderer) {
   if (fitViewportToTarget) camera.SetViewport(renderer.width(), renderer.height());
   camera.SetTargetHeight(renderer.height());
+  list.AllowDiscStamps(renderer.filtersTextures());
   Build(scene);
 }
 

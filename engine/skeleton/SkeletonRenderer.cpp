@@ -108,6 +108,8 @@ int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOpt
   const SkeletonData& data = skeleton.data();
   const int n = static_cast<int>(skeleton.slotCount());
   int drawn = 0;
+  const bool stamps = list.discStamps();
+  list.SetDiscStamps(options.discStamps);
   for (int i = 0; i < n;) {
     const Slot& first = skeleton.slot(i);
     if (!first.attachment) {
@@ -143,6 +145,7 @@ int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOpt
     drawn += end - i;
     i = end;
   }
+  list.SetDiscStamps(stamps);
   return drawn;
 }
 

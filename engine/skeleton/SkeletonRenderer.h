@@ -35,6 +35,8 @@ struct SkeletonDrawOptions {
   /// A fill whose edge its own opaque outline hides goes without an anti-aliased fringe
   /// (a third fewer triangles); off: every fill carries one.
   bool dropHiddenFringes = true;
+  /// Small round shapes as textured quads from the disc atlas (a few triangles each).
+  bool discStamps = true;
   /// Fills blend towards rgb by a: hit flashes, frozen or shadowed actors.
   Color overlay = Color::Clear();
   /// Applied to fill and outline colours before the overlay and the tint.

@@ -242,7 +242,9 @@ CastleWorld::Figure& CastleWorld::FigureFor(const CharacterBase& c) {
   // Measured once: the figure stands on its feet and is kFigureHeight tall.
   DrawList scratch;
   scratch.SetView(Mat4::TRS({0, 0, 0}, {0, 0, 0}, {100, 100, 1}));
-  DrawSkeleton(scratch, *f.skeleton);
+  SkeletonDrawOptions shapes;
+  shapes.discStamps = false;  // a stamp's quad reaches past its disc
+  DrawSkeleton(scratch, *f.skeleton, shapes);
   float lo = 1e9f, hi = -1e9f;
   for (const Vertex& v : scratch.vertices()) {
     lo = std::min(lo, v.y);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
@@ -43,6 +44,125 @@ TEST(DrawList, SameKeyAndTextureShareOneCommand) {
   dl.SetSortKey({0, 1, 0});
   dl.AddRect({0, 0}, {5, 5}, Color::White());
   EXPECT_EQ(dl.commands().size(), 3u);
+}
+
+// Small fringed round shapes become a few textured triangles; anything else stays tessellated.
+TEST(DrawList, DiscStampsTakeSmallFringedCirclesAndCapsulesOnly) {
+  struct Case {
+    const char* what;
+    bool stamps, fringe, capsule;
+    float radiusPx;
+    size_t triangles;  // 0: tessellated, untextured
+  };
+  const Case cases[] = {
+      {"circle", true, true, false, 3, 2},          {"capsule", true, true, true, 3, 6},
+      {"largest stamped", true, true, true, 16, 6}, {"too big", true, true, false, 17, 0},
+      {"fringe off", true, false, true, 3, 0},      {"stamps off", false, true, true, 3, 0},
+  };
+  for (const Case& c : cases) {
+    DrawList dl;
+    dl.SetView(Mat4::TRS({100, 100, 0}, {}, {10, 10, 1}));
+    dl.SetDiscStamps(c.stamps);
+    dl.SetFringe(c.fringe);
+    const float r = c.radiusPx / 10;
+    if (c.capsule)
+      dl.AddCapsule({0, 0}, {2, 1}, r, Color::White());
+    else
+      dl.AddCircle({0, 0}, r, Color::White());
+    ASSERT_EQ(dl.commands().size(), 1u) << c.what;
+    if (c.triangles) {
+      EXPECT_NE(dl.commands()[0].texture, nullptr) << c.what;
+      EXPECT_EQ(dl.triangleCount(), c.triangles) << c.what;
+    } else {
+      EXPECT_EQ(dl.commands()[0].texture, nullptr) << c.what;
+      EXPECT_GT(dl.triangleCount(), 6u) << c.what;
+    }
+  }
+  DrawList dl;
+  dl.SetDiscStamps(true);
+  dl.Clear();
+  EXPECT_FALSE(dl.discStamps());
+}
+
+// What a stamp shows at a pixel: its triangles' texture coordinates there, read bilinearly
+// from the atlas as a GPU would. -1: no stamp triangle covers it.
+float StampCoverage(const DrawList& dl, Vec2 px) {
+  const Image& atlas = *dl.commands()[0].texture;
+  const auto& v = dl.vertices();
+  const auto& ix = dl.indices();
+  for (size_t k = 0; k + 2 < ix.size(); k += 3) {
+    const Vertex &a = v[ix[k]], &b = v[ix[k + 1]], &c = v[ix[k + 2]];
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::fabs(det) < 1e-9f) continue;
+    const float wb = ((px.x - a.x) * (c.y - a.y) - (c.x - a.x) * (px.y - a.y)) / det;
+    const float wc = ((b.x - a.x) * (px.y - a.y) - (px.x - a.x) * (b.y - a.y)) / det;
+    if (wb < -1e-4f || wc < -1e-4f || wb + wc > 1 + 1e-4f) continue;
+    const float u = a.u + wb * (b.u - a.u) + wc * (c.u - a.u), t = a.v + wb * (b.v - a.v) + wc * (c.v - a.v);
+    const float x = u * atlas.width() - 0.5f, y = t * atlas.height() - 0.5f;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    auto at = [&](int tx, int ty) {
+      tx = std::clamp(tx, 0, atlas.width() - 1), ty = std::clamp(ty, 0, atlas.height() - 1);
+      return atlas.data()[ty * atlas.width() + tx] / 255.0f;
+    };
+    const float fx = x - x0, fy = y - y0;
+    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+           (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+  }
+  return -1;
+}
+
+// A stamp covers what the shape does, with the fringe's 1-px ramp across its rim, under any
+// turn and scale of the transform and at any radius the atlas holds.
+TEST(DrawList, DiscStampsCoverTheirShapeWithAOnePixelRamp) {
+  struct Shape {
+    Vec2 a, b;   // pixels; a == b: a disc
+    float r;     // pixels
+    float turn;  // degrees, of the transform it is drawn under
+    float scale;
+  };
+  const Shape shapes[] = {
+      {{50, 50}, {50, 50}, 12, 0, 1},       {{20, 20}, {20, 20}, 0.8f, 0, 1},      {{30, 70}, {80, 90}, 3.1f, 0, 1},
+      {{10, 40}, {60, 20}, 2.3f, 35, 1.3f}, {{70, 10}, {70, 60}, 5.6f, -20, 0.7f}, {{5, 5}, {90, 5}, 16, 0, 1},
+  };
+  for (const Shape& s : shapes) {
+    DrawList dl;
+    dl.SetView(Mat4::TRS({0, 0, 0}, {}, {1, -1, 1}));  // y down, like the screen
+    dl.SetDiscStamps(true);
+    const Vec2 mid = (s.a + s.b) * 0.5f;
+    dl.PushTransform(Mat4::TRS({mid.x, -mid.y, 0}, {0, 0, s.turn}, {s.scale, s.scale, 1}));
+    // The shape given in the turned, scaled units, so it lands on the pixels named above.
+    const float k = -s.turn * kDeg2Rad;
+    auto local = [&](Vec2 p) {
+      const Vec2 d{p.x - mid.x, mid.y - p.y};
+      return Vec2{d.x * std::cos(k) - d.y * std::sin(k), d.x * std::sin(k) + d.y * std::cos(k)} * (1 / s.scale);
+    };
+    if (s.a.x == s.b.x && s.a.y == s.b.y)
+      dl.AddCircle(local(s.a), s.r / s.scale, Color::White());
+    else
+      dl.AddCapsule(local(s.a), local(s.b), s.r / s.scale, Color::White());
+    ASSERT_EQ(dl.commands().size(), 1u);
+    ASSERT_NE(dl.commands()[0].texture, nullptr);
+    const Vec2 ab = s.b - s.a;
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    float worstRim = 0, worstAway = 0;
+    int inside = 0;
+    for (float y = -20; y < 120; y += 0.37f)
+      for (float x = -20; x < 120; x += 0.37f) {
+        const Vec2 p{x, y};
+        const float t = len2 > 0 ? std::clamp(((p - s.a).x * ab.x + (p - s.a).y * ab.y) / len2, 0.0f, 1.0f) : 0;
+        const float dist = Distance(p, s.a + ab * t) - s.r;  // < 0 inside
+        const float want = std::clamp(0.5f - dist, 0.0f, 1.0f);
+        const float got = std::max(0.0f, StampCoverage(dl, p));
+        float& worst = std::fabs(dist) <= 1.5f ? worstRim : worstAway;
+        worst = std::max(worst, std::fabs(got - want));
+        inside += want == 1;
+      }
+    // Beyond the ramp and a texel a stamp is the shape; across it, bilinear reads round the
+    // ramp's knees.
+    EXPECT_LT(worstAway, 0.02f) << "shape of radius " << s.r;
+    EXPECT_LT(worstRim, 0.3f) << "shape of radius " << s.r;
+    EXPECT_GT(inside, 0);
+  }
 }
 
 TEST(DrawList, TransformViewAndTintApplyToVertices) {
