@@ -38,7 +38,8 @@ class CloneMap {
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_), callbacks_(o.callbacks_) {}
+  Component(const Component& o)
+      : Object(o), isRenderer2D_(o.isRenderer2D_), enabled_(o.enabled_), callbacks_(o.callbacks_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -65,6 +66,13 @@ class Component : public Object {
 
   /// Stops every routine this component owns.
   void StopAllRoutines();
+
+  /// A world drawer (Renderer2D): the draw walk visits every component of every node each
+  /// frame, and a cast to find the drawers cost more than the walk itself.
+  bool isRenderer2D() const { return isRenderer2D_; }
+
+ protected:
+  bool isRenderer2D_ = false;
 
  private:
   friend class Node;
@@ -101,11 +109,11 @@ class Component : public Object {
   }
 };
 
-#define TB_COMPONENT(Type)                                                                  \
- public:                                                                                    \
+#define TB_COMPONENT(Type)                                                                          \
+ public:                                                                                            \
   std::unique_ptr<::tb::Component> Clone() const override { return std::make_unique<Type>(*this); } \
-  const char* TypeName() const override { return #Type; }                                   \
-                                                                                            \
+  const char* TypeName() const override { return #Type; }                                           \
+                                                                                                    \
  private:
 
 }  // namespace tb

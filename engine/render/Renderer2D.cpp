@@ -84,8 +84,9 @@ void ParticleSystem::Draw(DrawList& list) { emitter_.Draw(list); }
 void RenderWorld::Walk(Node* n) {
   if (!n || !n->activeInHierarchy()) return;
   for (const auto& c : n->components()) {
-    auto* r = dynamic_cast<Renderer2D*>(c.get());
-    if (!r || !r->isActiveAndEnabled() || r->color.a <= 0) continue;
+    if (!c->isRenderer2D()) continue;
+    auto* r = static_cast<Renderer2D*>(c.get());
+    if (!r->isActiveAndEnabled() || r->color.a <= 0) continue;
     list.SetSortKey({r->sortingLayer, r->orderInLayer, n->position().z});
     list.SetTransform(r->DrawTransform());
     list.SetTint(r->color);

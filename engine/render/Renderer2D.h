@@ -23,6 +23,7 @@ class Renderer;
 /// node's world transform, the sort key and the material colour already set.
 class Renderer2D : public Component {
  public:
+  Renderer2D() { isRenderer2D_ = true; }
   int sortingLayer = 0;
   int orderInLayer = 0;
   Color color = Color::White();  // material colour; alpha fades the whole renderer
