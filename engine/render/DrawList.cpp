@@ -469,11 +469,16 @@ void DrawList::AddRectOutline(Vec2 min, Vec2 max, Color c, float thickness) {
 }
 
 void DrawList::AddRoundedRect(Vec2 min, Vec2 max, float radius, Color c) {
-  tmpLocal_.clear();
-  RoundedRectPoints(tmpLocal_, min, max, radius);
-  FillLocal(tmpLocal_, c);
-  // The largest upright box inside the rounded corners' arcs.
   const float r = std::clamp(radius, 0.0f, std::min(std::fabs(max.x - min.x), std::fabs(max.y - min.y)) * 0.5f);
+  // Corners under half a pixel are drawn square: a stamp would not be fewer triangles then.
+  const Vec2 lo{std::min(min.x, max.x), std::min(min.y, max.y)}, hi{std::max(min.x, max.x), std::max(min.y, max.y)};
+  if (!(discStamps_ && r * pixelScale_ >= 0.5f &&
+        StampRounded(lo + Vec2{r, r}, {1, 0}, {0, 1}, hi.x - lo.x - 2 * r, hi.y - lo.y - 2 * r, r, c))) {
+    tmpLocal_.clear();
+    RoundedRectPoints(tmpLocal_, min, max, radius);
+    FillLocal(tmpLocal_, c);
+  }
+  // The largest upright box inside the rounded corners' arcs.
   NoteOccluder(min, max, r * (1.0f - 0.70710678f), c);
 }
 
@@ -499,53 +504,52 @@ void DrawList::AddEllipse(Vec2 center, Vec2 radii, Color c) {
 }
 
 void DrawList::AddCircle(Vec2 center, float radius, Color c) {
-  if (discStamps_ && StampDisc(center, center, radius, c)) return;
+  if (discStamps_ && StampRounded(center, {1, 0}, {0, 1}, 0, 0, radius, c)) return;
   AddEllipse(center, {radius, radius}, c);
 }
 
-// A disc (a == b) or capsule as textured quads: caps are the atlas disc's halves, the body
-// its middle column stretched. The quads are laid out in local units, so they follow the
+// A rounded box as a grid of textured quads: its corners are the atlas disc's quarters, its
+// sides and middle the disc's middle row and column stretched. `origin` is the centre of its
+// first corner's arc, `len` and `wid` how far the other corners' centres lie along t and n (a
+// disc has neither, a capsule no width). Laid out in local units, so the quads follow the
 // transform like the tessellated shape would.
-bool DrawList::StampDisc(Vec2 a, Vec2 b, float radius, Color c) {
+bool DrawList::StampRounded(Vec2 origin, Vec2 t, Vec2 n, float len, float wid, float radius, Color c) {
   const float rPx = radius * pixelScale_;
   if (!fringe_ || !stampsAllowed_ || !(rPx >= kStampStep * 0.5f) || rPx > kStampStep * (kStampCount + 0.5f))
     return false;
   const DiscAtlas& atlas = Discs();
   const int i = std::clamp(static_cast<int>(std::lround(rPx / kStampStep)) - 1, 0, kStampCount - 1);
   const DiscAtlas::Box& box = atlas.boxes[i];
-  const float rq = kStampStep * (i + 1);
-  const float half = box.size * 0.5f * radius / rq;  // the box's half side, local units
+  const float half = box.size * 0.5f * radius / (kStampStep * (i + 1));  // the box's half side, local units
   const float iw = 1.0f / atlas.image->width(), ih = 1.0f / atlas.image->height();
-  const float u0 = box.x * iw, u1 = (box.x + box.size) * iw, uc = (box.x + box.size * 0.5f) * iw;
-  const float v0 = box.y * ih, v1 = (box.y + box.size) * ih;
-  Vec2 t{1, 0};
-  const Vec2 d = b - a;
-  const float len = d.Length();
-  const bool capsule = len > 1e-6f;
-  if (capsule) t = d * (1.0f / len);
-  const Vec2 n{-t.y, t.x};
+  struct Station {
+    float at, tex;
+  };
+  // Along one axis: the disc's near half, then (when the corners lie apart) its middle line
+  // held from one corner's centre to the other's, then its far half.
+  auto stations = [&](float span, int from, float scale, Station* out) {
+    int k = 0;
+    out[k++] = {-half, from * scale};
+    if (span > 0) {
+      out[k++] = {0, (from + box.size * 0.5f) * scale};
+      out[k++] = {span, (from + box.size * 0.5f) * scale};
+    }
+    out[k++] = {span + half, (from + box.size) * scale};
+    return k;
+  };
+  Station su[4], sv[4];
+  const int nu = stations(len, box.x, iw, su), nv = stations(wid, box.y, ih, sv);
   Begin(atlas.image);
   const int base = static_cast<int>(vertices_.size());
-  auto station = [&](Vec2 p, float u) {
-    Push(ToPixels(p + n * half), c, {u, v0});
-    Push(ToPixels(p - n * half), c, {u, v1});
-  };
+  for (int j = 0; j < nv; ++j)
+    for (int k = 0; k < nu; ++k) Push(ToPixels(origin + t * su[k].at + n * sv[j].at), c, {su[k].tex, sv[j].tex});
   DrawCommand& cmd = commands_.back();
-  auto quad = [&](int k) {
-    const int q = base + 2 * k;
-    indices_.insert(indices_.end(), {q, q + 2, q + 3, q, q + 3, q + 1});
-    cmd.indexCount += 6;
-  };
-  station(a - t * half, u0);
-  if (capsule) {
-    station(a, uc);
-    station(b, uc);
-    station(b + t * half, u1);
-    for (int k = 0; k < 3; ++k) quad(k);
-  } else {
-    station(a + t * half, u1);
-    quad(0);
-  }
+  for (int j = 0; j + 1 < nv; ++j)
+    for (int k = 0; k + 1 < nu; ++k) {
+      const int q = base + j * nu + k;
+      indices_.insert(indices_.end(), {q, q + 1, q + nu + 1, q, q + nu + 1, q + nu});
+      cmd.indexCount += 6;
+    }
   return true;
 }
 
@@ -606,8 +610,12 @@ void DrawList::AddPie(Vec2 center, float radius, float startDeg, float endDeg, C
 }
 
 void DrawList::AddCapsule(Vec2 a, Vec2 b, float radius, Color c) {
-  if (discStamps_ && StampDisc(a, b, radius, c)) return;
   const Vec2 d = b - a;
+  if (discStamps_) {
+    const float len = d.Length();
+    const Vec2 t = len > 1e-6f ? d * (1.0f / len) : Vec2{1, 0};
+    if (StampRounded(a, t, {-t.y, t.x}, len > 1e-6f ? len : 0, 0, radius, c)) return;
+  }
   if (d.Length() < 1e-6f) {
     AddCircle(a, radius, c);
     return;

@@ -98,9 +98,9 @@ class DrawList {
   /// the triangles. Clear turns it back on.
   void SetFringe(bool on) { fringe_ = on; }
   bool fringe() const { return fringe_; }
-  /// On: small fringed circles and capsules go out as a few textured quads cut from a
-  /// ready-made atlas of anti-aliased discs instead of tens of triangles each: the same
-  /// shape within the width of the fringe. For drawings redone every frame (animated rigs);
+  /// On: small fringed circles, capsules and rounded rectangles' corners go out as a few
+  /// textured quads cut from a ready-made atlas of anti-aliased discs instead of tens of
+  /// triangles each: the same shape within the width of the fringe. For drawings redone every frame (animated rigs);
   /// retained geometry stays untextured. Clear turns it back off.
   void SetDiscStamps(bool on) { discStamps_ = on; }
   bool discStamps() const { return discStamps_; }
@@ -211,7 +211,8 @@ class DrawList {
   void FillLocal(std::span<const Vec2> local, const LinearGradient& g);
   void ThickStrokeRound(std::span<const Vec2> px, Color c, float thickness, bool roundCaps);
   void NoteOccluder(Vec2 min, Vec2 max, float inset, Color c);
-  bool StampDisc(Vec2 a, Vec2 b, float radius, Color c);  // false: not stampable here
+  // false: not stampable here
+  bool StampRounded(Vec2 origin, Vec2 t, Vec2 n, float len, float wid, float radius, Color c);
 
   Mat4 view_, model_, combined_;
   float pixelScale_ = 1;

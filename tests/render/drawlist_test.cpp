@@ -47,17 +47,24 @@ TEST(DrawList, SameKeyAndTextureShareOneCommand) {
 }
 
 // Small fringed round shapes become a few textured triangles; anything else stays tessellated.
-TEST(DrawList, DiscStampsTakeSmallFringedCirclesAndCapsulesOnly) {
+TEST(DrawList, DiscStampsTakeSmallFringedRoundShapesOnly) {
+  enum class Kind { Circle, Capsule, RoundedRect };
   struct Case {
     const char* what;
-    bool stamps, fringe, capsule;
+    bool stamps, fringe;
+    Kind kind;
     float radiusPx;
     size_t triangles;  // 0: tessellated, untextured
   };
   const Case cases[] = {
-      {"circle", true, true, false, 3, 2},          {"capsule", true, true, true, 3, 6},
-      {"largest stamped", true, true, true, 16, 6}, {"too big", true, true, false, 17, 0},
-      {"fringe off", true, false, true, 3, 0},      {"stamps off", false, true, true, 3, 0},
+      {"circle", true, true, Kind::Circle, 3, 2},
+      {"capsule", true, true, Kind::Capsule, 3, 6},
+      {"rounded rectangle", true, true, Kind::RoundedRect, 3, 18},
+      {"largest stamped", true, true, Kind::Capsule, 16, 6},
+      {"too big", true, true, Kind::Circle, 17, 0},
+      {"corners under half a pixel", true, true, Kind::RoundedRect, 0.4f, 0},
+      {"fringe off", true, false, Kind::Capsule, 3, 0},
+      {"stamps off", false, true, Kind::Capsule, 3, 0},
   };
   for (const Case& c : cases) {
     DrawList dl;
@@ -65,8 +72,10 @@ TEST(DrawList, DiscStampsTakeSmallFringedCirclesAndCapsulesOnly) {
     dl.SetDiscStamps(c.stamps);
     dl.SetFringe(c.fringe);
     const float r = c.radiusPx / 10;
-    if (c.capsule)
+    if (c.kind == Kind::Capsule)
       dl.AddCapsule({0, 0}, {2, 1}, r, Color::White());
+    else if (c.kind == Kind::RoundedRect)
+      dl.AddRoundedRect({0, 0}, {4, 3}, r, Color::White());
     else
       dl.AddCircle({0, 0}, r, Color::White());
     ASSERT_EQ(dl.commands().size(), 1u) << c.what;
@@ -115,14 +124,17 @@ float StampCoverage(const DrawList& dl, Vec2 px) {
 // turn and scale of the transform and at any radius the atlas holds.
 TEST(DrawList, DiscStampsCoverTheirShapeWithAOnePixelRamp) {
   struct Shape {
-    Vec2 a, b;   // pixels; a == b: a disc
-    float r;     // pixels
+    Vec2 a, b;   // pixels; a == b: a disc, or with `box` the centre of a rounded rectangle
+    float r;     // pixels (a rectangle's corners)
     float turn;  // degrees, of the transform it is drawn under
     float scale;
+    Vec2 box;  // half size in pixels, before the turn
   };
   const Shape shapes[] = {
-      {{50, 50}, {50, 50}, 12, 0, 1},       {{20, 20}, {20, 20}, 0.8f, 0, 1},      {{30, 70}, {80, 90}, 3.1f, 0, 1},
-      {{10, 40}, {60, 20}, 2.3f, 35, 1.3f}, {{70, 10}, {70, 60}, 5.6f, -20, 0.7f}, {{5, 5}, {90, 5}, 16, 0, 1},
+      {{50, 50}, {50, 50}, 12, 0, 1, {}},        {{20, 20}, {20, 20}, 0.8f, 0, 1, {}},
+      {{30, 70}, {80, 90}, 3.1f, 0, 1, {}},      {{10, 40}, {60, 20}, 2.3f, 35, 1.3f, {}},
+      {{70, 10}, {70, 60}, 5.6f, -20, 0.7f, {}}, {{5, 5}, {90, 5}, 16, 0, 1, {}},
+      {{50, 50}, {50, 50}, 2.2f, 0, 1, {30, 9}}, {{50, 50}, {50, 50}, 0.6f, 25, 1.4f, {12, 20}},
   };
   for (const Shape& s : shapes) {
     DrawList dl;
@@ -136,7 +148,11 @@ TEST(DrawList, DiscStampsCoverTheirShapeWithAOnePixelRamp) {
       const Vec2 d{p.x - mid.x, mid.y - p.y};
       return Vec2{d.x * std::cos(k) - d.y * std::sin(k), d.x * std::sin(k) + d.y * std::cos(k)} * (1 / s.scale);
     };
-    if (s.a.x == s.b.x && s.a.y == s.b.y)
+    const bool box = s.box.x > 0;
+    if (box)
+      dl.AddRoundedRect(local(s.a) - s.box * (1 / s.scale), local(s.a) + s.box * (1 / s.scale), s.r / s.scale,
+                        Color::White());
+    else if (s.a.x == s.b.x && s.a.y == s.b.y)
       dl.AddCircle(local(s.a), s.r / s.scale, Color::White());
     else
       dl.AddCapsule(local(s.a), local(s.b), s.r / s.scale, Color::White());
@@ -150,7 +166,12 @@ TEST(DrawList, DiscStampsCoverTheirShapeWithAOnePixelRamp) {
       for (float x = -20; x < 120; x += 0.37f) {
         const Vec2 p{x, y};
         const float t = len2 > 0 ? std::clamp(((p - s.a).x * ab.x + (p - s.a).y * ab.y) / len2, 0.0f, 1.0f) : 0;
-        const float dist = Distance(p, s.a + ab * t) - s.r;  // < 0 inside
+        float dist = Distance(p, s.a + ab * t) - s.r;  // < 0 inside
+        if (box) {
+          const Vec2 q = local(p) * s.scale;  // in the rectangle's own upright frame, pixels
+          const float qx = std::fabs(q.x) - (s.box.x - s.r), qy = std::fabs(q.y) - (s.box.y - s.r);
+          dist = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - s.r;
+        }
         const float want = std::clamp(0.5f - dist, 0.0f, 1.0f);
         const float got = std::max(0.0f, StampCoverage(dl, p));
         float& worst = std::fabs(dist) <= 1.5f ? worstRim : worstAway;
