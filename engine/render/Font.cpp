@@ -267,8 +267,13 @@ float Font::RefAdvance(uint32_t cp) {
 }
 
 float Font::RefKerning(uint32_t prev, uint32_t cp) {
+  const uint64_t key = static_cast<uint64_t>(prev) << 32 | cp;
+  auto it = refKerning_.find(key);
+  if (it != refKerning_.end()) return it->second;
   TTF_Font* ref = Face(kRefPx);
-  return ref ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(ref, prev, cp)) : 0.0f;
+  const float k = ref ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(ref, prev, cp)) : 0.0f;
+  refKerning_[key] = k;
+  return k;
 }
 
 const Font::Glyph* Font::GetGlyph(uint32_t cp, float targetPx, int outlinePx) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -120,8 +121,11 @@ class Font {
   _TTF_Font* refFace_ = nullptr;    // layout metrics and kerning, always at kRefPx
   _TTF_Font* sizedFace_ = nullptr;  // glyph bitmaps, resized as asked (null until needed)
   int sizedPx_ = 0;
-  std::map<uint64_t, Glyph> glyphs_;  // key: cp, px, outline; rectangles in the shared atlas
-  std::map<uint32_t, float> refAdvance_;
+  // Looked up for every glyph of every text each frame: hashed, not ordered. Nodes hold still,
+  // so a glyph's address does too.
+  std::unordered_map<uint64_t, Glyph> glyphs_;  // key: cp, px, outline; rectangles in the shared atlas
+  std::unordered_map<uint32_t, float> refAdvance_;
+  std::unordered_map<uint64_t, float> refKerning_;  // key: the pair of code points
   float refAscent_ = 0, refDescent_ = 0, refLineSkip_ = 0;
 };
 
