@@ -9,10 +9,10 @@
 
 namespace tb {
 
-std::vector<Canvas *> CollectCanvases(Scene *only) {
-  std::vector<Canvas *> out;
-  auto collect = [&](Scene &s) {
-    for (Canvas *c : Canvas::Live())
+std::vector<Canvas*> CollectCanvases(Scene* only) {
+  std::vector<Canvas*> out;
+  auto collect = [&](Scene& s) {
+    for (Canvas* c : Canvas::Live())
       if (c->node() && c->node()->scene() == &s && c->isActiveAndEnabled() && !c->node()->isDestroying())
         out.push_back(c);
   };
@@ -20,20 +20,16 @@ std::vector<Canvas *> CollectCanvases(Scene *only) {
     collect(*only);
   } else {
     collect(SceneManager::persistent());
-    if (Scene *a = SceneManager::active())
-      collect(*a);
+    if (Scene* a = SceneManager::active()) collect(*a);
   }
-  std::stable_sort(out.begin(), out.end(), [](Canvas *a, Canvas *b) {
-    return a->sortingOrder < b->sortingOrder;
-  });
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
 
 namespace {
 
-Rect Bounds(const Mat4 &m, const Rect &r) {
-  const Vec2 corners[4] = {
-      r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+Rect Bounds(const Mat4& m, const Rect& r) {
+  const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
   Rect out{{1e30f, 1e30f}, {-1e30f, -1e30f}};
   for (Vec2 c : corners) {
     const Vec2 p = m.MultiplyPoint({c, 0}).xy();
@@ -43,62 +39,46 @@ Rect Bounds(const Mat4 &m, const Rect &r) {
   return out;
 }
 
-void WalkNode(Node *n, const UiNodeState &parent, bool isRoot,
-              const UiWalk &walk) {
-  if (!n->activeInHierarchy() || n->isDestroying())
-    return;
-  if (!isRoot && n->GetComponent<Canvas>())
-    return; // a nested canvas is walked on its own
-  RectTransform *rt = n->GetComponent<RectTransform>();
-  if (rt && !isRoot)
-    rt->ApplyLayout();
+void WalkNode(Node* n, const UiNodeState& parent, bool isRoot, const UiWalk& walk) {
+  if (!n->activeInHierarchy() || n->isDestroying()) return;
+  if (!isRoot && n->GetComponent<Canvas>()) return;  // a nested canvas is walked on its own
+  RectTransform* rt = n->GetComponent<RectTransform>();
+  if (rt && !isRoot) rt->ApplyLayout();
 
   UiNodeState st = parent;
   st.node = n;
-  if (!isRoot)
-    st.toCanvas =
-        parent.toCanvas *
-        Mat4::TRS(n->localPosition(), n->localEulerAngles(), n->localScale());
+  if (!isRoot) st.toCanvas = parent.toCanvas * Mat4::TRS(n->localPosition(), n->localEulerAngles(), n->localScale());
   if (walk.visualScale)
-    for (const Selectable *s : n->GetComponents<Selectable>())
+    for (const Selectable* s : n->GetComponents<Selectable>())
       if (s->visualScale() != 1.0f)
-        st.toCanvas =
-            st.toCanvas *
-            Mat4::TRS({}, {}, {s->visualScale(), s->visualScale(), 1});
-  for (const CanvasGroup *g : n->GetComponents<CanvasGroup>()) {
-    if (!g->enabled())
-      continue;
+        st.toCanvas = st.toCanvas * Mat4::TRS({}, {}, {s->visualScale(), s->visualScale(), 1});
+  for (const CanvasGroup* g : n->GetComponents<CanvasGroup>()) {
+    if (!g->enabled()) continue;
     st.alpha *= g->alpha;
     st.blocksRaycasts = st.blocksRaycasts && g->blocksRaycasts;
   }
-  if (walk.onNode)
-    walk.onNode(st);
+  if (walk.onNode) walk.onNode(st);
 
   bool clips = n->GetComponent<RectMask>() != nullptr;
-  for (const UiBehaviour *b : n->GetComponents<UiBehaviour>())
-    clips = clips || (b->enabled() && b->ClipsChildren());
+  for (const UiBehaviour* b : n->GetComponents<UiBehaviour>()) clips = clips || (b->enabled() && b->ClipsChildren());
   if (clips && rt) {
     const Rect own = Bounds(st.toCanvas, rt->rect());
     st.clip = st.clipped ? st.clip.Intersect(own) : own;
     st.clipped = true;
-    if (walk.pushClip)
-      walk.pushClip(own);
+    if (walk.pushClip) walk.pushClip(own);
   }
-  for (LayoutGroup *g : n->GetComponents<LayoutGroup>())
-    if (g->enabled())
-      g->Apply();
+  for (LayoutGroup* g : n->GetComponents<LayoutGroup>())
+    if (g->enabled()) g->Apply();
   // Index loop: a handler may add children while we walk.
-  for (size_t i = 0; i < n->childCount(); ++i)
-    WalkNode(n->child(i), st, false, walk);
-  if (clips && rt && walk.popClip)
-    walk.popClip();
+  for (size_t i = 0; i < n->childCount(); ++i) WalkNode(n->child(i), st, false, walk);
+  if (clips && rt && walk.popClip) walk.popClip();
 }
 
-} // namespace
+}  // namespace
 
-void WalkCanvas(Canvas &canvas, const UiWalk &walk) {
+void WalkCanvas(Canvas& canvas, const UiWalk& walk) {
   UiNodeState root;
   WalkNode(canvas.node(), root, true, walk);
 }
 
-} // namespace tb
+}  // namespace tb
