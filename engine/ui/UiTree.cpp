@@ -48,27 +48,34 @@ void WalkNode(Node* n, const UiNodeState& parent, bool isRoot, const UiWalk& wal
   UiNodeState st = parent;
   st.node = n;
   if (!isRoot) st.toCanvas = parent.toCanvas * Mat4::TRS(n->localPosition(), n->localEulerAngles(), n->localScale());
+  // Components are looked at in place: GetComponents would allocate a list per kind, per
+  // node and frame.
   if (walk.visualScale)
-    for (const Selectable* s : n->GetComponents<Selectable>())
-      if (s->visualScale() != 1.0f)
+    for (const auto& c : n->components())
+      if (const auto* s = dynamic_cast<const Selectable*>(c.get()); s && s->visualScale() != 1.0f)
         st.toCanvas = st.toCanvas * Mat4::TRS({}, {}, {s->visualScale(), s->visualScale(), 1});
-  for (const CanvasGroup* g : n->GetComponents<CanvasGroup>()) {
-    if (!g->enabled()) continue;
+  for (const auto& c : n->components()) {
+    const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+    if (!g || !g->enabled()) continue;
     st.alpha *= g->alpha;
     st.blocksRaycasts = st.blocksRaycasts && g->blocksRaycasts;
   }
   if (walk.onNode) walk.onNode(st);
 
   bool clips = n->GetComponent<RectMask>() != nullptr;
-  for (const UiBehaviour* b : n->GetComponents<UiBehaviour>()) clips = clips || (b->enabled() && b->ClipsChildren());
+  for (const auto& c : n->components()) {
+    if (clips) break;
+    const auto* b = dynamic_cast<const UiBehaviour*>(c.get());
+    clips = b && b->enabled() && b->ClipsChildren();
+  }
   if (clips && rt) {
     const Rect own = Bounds(st.toCanvas, rt->rect());
     st.clip = st.clipped ? st.clip.Intersect(own) : own;
     st.clipped = true;
     if (walk.pushClip) walk.pushClip(own);
   }
-  for (LayoutGroup* g : n->GetComponents<LayoutGroup>())
-    if (g->enabled()) g->Apply();
+  for (size_t i = 0; i < n->components().size(); ++i)
+    if (auto* g = dynamic_cast<LayoutGroup*>(n->components()[i].get()); g && g->enabled()) g->Apply();
   // Index loop: a handler may add children while we walk.
   for (size_t i = 0; i < n->childCount(); ++i) WalkNode(n->child(i), st, false, walk);
   if (clips && rt && walk.popClip) walk.popClip();
