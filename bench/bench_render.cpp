@@ -303,7 +303,8 @@ size_t KeptBytes(Node* n) {
 
 // Level 46 after its intro, waiting for a tap: only the world draw list is timed (the frame's
 // updates run outside the clock). Arg 0: every shape tessellated afresh; 1: drawers whose
-// sprite, transform and tint held still replay last frame's triangles.
+// sprite, transform and tint held still replay last frame's triangles; 2: the same with the
+// rigs' round shapes tessellated too, not stamped.
 void BM_Level46WorldDraw(benchmark::State& state) {
   std::vector<std::string> errors;
   if (!LoadGameContent(errors)) {
@@ -322,10 +323,11 @@ void BM_Level46WorldDraw(benchmark::State& state) {
   RegisterGameScenes();
   Screen::SetSize(540, 960);
   SceneManager::LoadSceneNow("Battle");
-  RetainedDraw::SetEnabled(state.range(0) == 1);
+  RetainedDraw::SetEnabled(state.range(0) >= 1);
   Scene* scene = SceneManager::active();
   RenderWorld& world = scene->Service<RenderWorld>();
   world.camera.SetViewport(540, 960);
+  world.list.AllowDiscStamps(state.range(0) != 2);
   for (int i = 0; i < 240; ++i) {
     Engine::Frame(1.0f / 60);
     world.Build(*scene);
@@ -346,7 +348,7 @@ void BM_Level46WorldDraw(benchmark::State& state) {
   RetainedDraw::SetEnabled(true);
   Engine::Reset();
 }
-BENCHMARK(BM_Level46WorldDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level46WorldDraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tb

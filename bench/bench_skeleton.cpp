@@ -71,6 +71,7 @@ void BM_RigFrame12(benchmark::State& state) {
   tb::SkeletonDrawOptions o;
   o.dropHiddenFringes = state.range(0) == 1;
   tb::DrawList list;
+  list.AllowDiscStamps(renderer->filtersTextures());  // as the game's world list is told
   for (auto _ : state) {
     list.Clear();
     for (int i = 0; i < 12; ++i) {
