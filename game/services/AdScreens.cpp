@@ -82,6 +82,12 @@ Node* RoundButton(Node* parent, const char* name, const std::string& text, Color
 
 bool FullScreen(AdFormat f) { return f != AdFormat::Banner && f != AdFormat::Mrec; }
 
+void TraceShown(const AdScreenRequest& r, const char* state) {
+  Trace::Event(
+      "ad_screen",
+      {{"format", AdFormatName(r.format)}, {"placement", r.placement}, {"network", r.networkName}, {"state", state}});
+}
+
 void KeepPlacement(AdScreens::Screen& s) {
   const RectTransform* rt = s.root ? s.root->GetComponent<RectTransform>() : nullptr;
   if (!rt) return;
@@ -165,10 +171,7 @@ int AdScreens::Open(const AdScreenRequest& request, AdScreenEvents events) {
     PlaceMrec(s);  // in its slot from its first frame
   }
   screens_.push_back(std::move(s));
-  Trace::Event("ad_screen", {{"format", AdFormatName(request.format)},
-                             {"placement", request.placement},
-                             {"network", request.networkName},
-                             {"state", screens_.back().held ? "held" : "open"}});
+  TraceShown(request, screens_.back().held ? "held" : "open");
   return screens_.back().id;
 }
 
@@ -261,10 +264,7 @@ void AdScreens::Update() {
       if (AskingConsent()) continue;
       s.held = false;
       Build(s);
-      Trace::Event("ad_screen", {{"format", AdFormatName(s.request.format)},
-                                 {"placement", s.request.placement},
-                                 {"network", s.request.networkName},
-                                 {"state", "open"}});
+      TraceShown(s.request, "open");
     }
     if (!s.shownSent) {
       s.shownSent = true;
