@@ -183,69 +183,75 @@ VectorSprite& VectorSprite::Sprite(std::shared_ptr<const VectorSprite> sprite, c
 void VectorSprite::Draw(DrawList& dl, const Mat4& transform, Color tint) const {
   dl.PushTransform(transform);
   dl.PushTint(tint);
-  for (const Shape& s : shapes_) {
-    switch (s.kind) {
-      case Kind::Rect:
-        dl.AddRect(s.a, s.b, s.color);
-        break;
-      case Kind::RectGradient:
-        dl.AddRect(s.a, s.b, s.gradient);
-        break;
-      case Kind::RectOutline:
-        dl.AddRectOutline(s.a, s.b, s.color, s.thickness);
-        break;
-      case Kind::RoundedRect:
-        dl.AddRoundedRect(s.a, s.b, s.r0, s.color);
-        break;
-      case Kind::RoundedRectGradient:
-        dl.AddRoundedRect(s.a, s.b, s.r0, s.gradient);
-        break;
-      case Kind::RoundedRectOutline:
-        dl.AddRoundedRectOutline(s.a, s.b, s.r0, s.color, s.thickness);
-        break;
-      case Kind::Circle:
-        dl.AddCircle(s.a, s.r0, s.color);
-        break;
-      case Kind::CircleOutline:
-        dl.AddCircleOutline(s.a, s.r0, s.color, s.thickness);
-        break;
-      case Kind::Ellipse:
-        dl.AddEllipse(s.a, s.b, s.color);
-        break;
-      case Kind::Ring:
-        dl.AddRing(s.a, s.r0, s.r1, s.color, s.b.x, s.b.y);
-        break;
-      case Kind::Arc:
-        dl.AddArc(s.a, s.r0, s.b.x, s.b.y, s.color, s.thickness);
-        break;
-      case Kind::Pie:
-        dl.AddPie(s.a, s.r0, s.b.x, s.b.y, s.color);
-        break;
-      case Kind::Capsule:
-        dl.AddCapsule(s.a, s.b, s.r0, s.color);
-        break;
-      case Kind::Line:
-        dl.AddLine(s.a, s.b, s.color, s.thickness, s.flag0);
-        break;
-      case Kind::Polyline:
-        dl.AddPolyline(s.points, s.color, s.thickness, s.flag0, s.flag1);
-        break;
-      case Kind::ConvexPolygon:
-        dl.AddConvexPolygon(s.points, s.color);
-        break;
-      case Kind::ConvexPolygonGradient:
-        dl.AddConvexPolygon(s.points, s.gradient);
-        break;
-      case Kind::Polygon:
-        dl.AddPolygon(s.points, s.color);
-        break;
-      case Kind::Sprite:
-        s.sprite->Draw(dl, s.local, s.color);
-        break;
-    }
-  }
+  for (const Shape& s : shapes_) DrawShape(dl, s);
   dl.PopTint();
   dl.PopTransform();
+}
+
+void VectorSprite::DrawShape(DrawList& dl, size_t i) const {
+  if (i < shapes_.size()) DrawShape(dl, shapes_[i]);
+}
+
+void VectorSprite::DrawShape(DrawList& dl, const Shape& s) const {
+  switch (s.kind) {
+    case Kind::Rect:
+      dl.AddRect(s.a, s.b, s.color);
+      break;
+    case Kind::RectGradient:
+      dl.AddRect(s.a, s.b, s.gradient);
+      break;
+    case Kind::RectOutline:
+      dl.AddRectOutline(s.a, s.b, s.color, s.thickness);
+      break;
+    case Kind::RoundedRect:
+      dl.AddRoundedRect(s.a, s.b, s.r0, s.color);
+      break;
+    case Kind::RoundedRectGradient:
+      dl.AddRoundedRect(s.a, s.b, s.r0, s.gradient);
+      break;
+    case Kind::RoundedRectOutline:
+      dl.AddRoundedRectOutline(s.a, s.b, s.r0, s.color, s.thickness);
+      break;
+    case Kind::Circle:
+      dl.AddCircle(s.a, s.r0, s.color);
+      break;
+    case Kind::CircleOutline:
+      dl.AddCircleOutline(s.a, s.r0, s.color, s.thickness);
+      break;
+    case Kind::Ellipse:
+      dl.AddEllipse(s.a, s.b, s.color);
+      break;
+    case Kind::Ring:
+      dl.AddRing(s.a, s.r0, s.r1, s.color, s.b.x, s.b.y);
+      break;
+    case Kind::Arc:
+      dl.AddArc(s.a, s.r0, s.b.x, s.b.y, s.color, s.thickness);
+      break;
+    case Kind::Pie:
+      dl.AddPie(s.a, s.r0, s.b.x, s.b.y, s.color);
+      break;
+    case Kind::Capsule:
+      dl.AddCapsule(s.a, s.b, s.r0, s.color);
+      break;
+    case Kind::Line:
+      dl.AddLine(s.a, s.b, s.color, s.thickness, s.flag0);
+      break;
+    case Kind::Polyline:
+      dl.AddPolyline(s.points, s.color, s.thickness, s.flag0, s.flag1);
+      break;
+    case Kind::ConvexPolygon:
+      dl.AddConvexPolygon(s.points, s.color);
+      break;
+    case Kind::ConvexPolygonGradient:
+      dl.AddConvexPolygon(s.points, s.gradient);
+      break;
+    case Kind::Polygon:
+      dl.AddPolygon(s.points, s.color);
+      break;
+    case Kind::Sprite:
+      s.sprite->Draw(dl, s.local, s.color);
+      break;
+  }
 }
 
 Bounds2D VectorSprite::bounds() const {

@@ -52,6 +52,10 @@ class VectorSprite {
 
   /// Replays under the list's current transform times `transform`, tinted.
   void Draw(DrawList& list, const Mat4& transform = Mat4(), Color tint = Color::White()) const;
+  /// Only the i-th recorded shape, under the list's state.
+  void DrawShape(DrawList& list, size_t i) const;
+  /// Holds other sprites (Sprite shapes).
+  bool nested() const { return nested_; }
   /// Rough local bounds (strokes included), for culling and layout.
   Bounds2D bounds() const;
   size_t size() const { return shapes_.size(); }
@@ -100,6 +104,7 @@ class VectorSprite {
     Mat4 local;
   };
   Shape& Add(Kind k, Color c = Color::White());
+  void DrawShape(DrawList& dl, const Shape& s) const;
   void Touch();
   std::vector<Shape> shapes_;
   uint64_t version_ = 0;  // 0: never drawn into (empty)
