@@ -294,7 +294,7 @@ constexpr size_t kMaxDirtyRects = 24;
 // Past this share of the screen a frame is drawn whole.
 constexpr double kBigShare = 0.5;
 // A frame whose changed draws since the one before (boxes of the new and the gone ones,
-// summed) cover less than this share may be kept.
+// together) cover less than this share may be kept.
 constexpr double kCalmShare = 0.5;
 // Frames in a row the kept frame may be much worse than the one before before it is renewed.
 constexpr int kStaleFrames = 3;
@@ -435,6 +435,25 @@ bool Renderer::Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag
   return true;
 }
 
+// What the boxes cover together, on a grid of 4-px cells: the parts of an animated figure
+// overlap, and summed they would count the same pixels many times over.
+int64_t Renderer::CoveredArea(const std::vector<Box>& boxes, int w, int h) {
+  constexpr int kCell = 4;
+  const int cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
+  if (cw <= 0 || ch <= 0) return 0;
+  cells_.assign(static_cast<size_t>(cw) * ch, 0);
+  int64_t covered = 0;
+  for (const Box& b : boxes) {
+    const int x0 = std::clamp(b.x0 / kCell, 0, cw), x1 = std::clamp((b.x1 + kCell - 1) / kCell, 0, cw);
+    const int y0 = std::clamp(b.y0 / kCell, 0, ch), y1 = std::clamp((b.y1 + kCell - 1) / kCell, 0, ch);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = cells_.data() + static_cast<size_t>(y) * cw;
+      for (int x = x0; x < x1; ++x) covered += row[x] ? 0 : (row[x] = 1);
+    }
+  }
+  return covered * kCell * kCell;
+}
+
 bool Renderer::RefUsable(int w, int h) const {
   return pictureValid_ && staticTexture_ && staticW_ == w && staticH_ == h && refClear_ == frameClear_;
 }
@@ -550,9 +569,10 @@ void Renderer::Flush() {
       }
     }
   }
-  int64_t prevChanged = 0;
+  changedBoxes_.clear();
   forChanged(&DrawRecord::matchedPrev, &DrawRecord::prevMatch, prevDraws_,
-             [&](const Box& b) { prevChanged += static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0); });
+             [&](const Box& b) { changedBoxes_.push_back(b); });
+  const int64_t prevChanged = CoveredArea(changedBoxes_, w, h);
   const bool calm =
       !prevDraws_.empty() && prevClear_ == frameClear_ && static_cast<double>(prevChanged) <= kCalmShare * screen;
   bool usePicture = RefUsable(w, h);

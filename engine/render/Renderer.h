@@ -147,6 +147,7 @@ class Renderer {
   bool Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex) const;
   bool RefUsable(int w, int h) const;
   void MergeDirty(int w, int h);
+  int64_t CoveredArea(const std::vector<Box>& boxes, int w, int h);
   void DropBackPicture();
   void DrawRun(const Vertex* verts, int vertexCount, const int* idx, uint32_t first, uint32_t count, SDL_Texture* tex);
   void DrawNow(const DrawList& list);
@@ -174,7 +175,9 @@ class Renderer {
   int idleFrames_ = 0, backIdleFrames_ = 0;  // frames in a row the kept frame / back picture went unused
   bool releasedMemory_ = false;
   std::vector<Box> dirty_;
-  std::vector<Box> copyBoxes_;  // pixel boxes of this frame's copies, by draw
+  std::vector<Box> changedBoxes_;  // against the frame before, for the calm test
+  std::vector<uint8_t> cells_;     // CoveredArea's grid
+  std::vector<Box> copyBoxes_;     // pixel boxes of this frame's copies, by draw
   // Boxes this frame's draws paint opaque: a change fully under an unchanged one is not seen.
   struct Cover {
     size_t record;

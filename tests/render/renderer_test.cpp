@@ -119,6 +119,9 @@ TEST_F(SoftwareFrame, VectorSpriteReplaysUnderTransformAndTint) {
 TEST_F(SoftwareFrame, TextInksInsideItsMeasuredBounds) {
   Font* font = Font::Get(FontFace::Black);
   ASSERT_NE(font, nullptr);
+  // Both frames drawn straight to the target: the software backend blends glyph copies onto a
+  // kept-frame texture a level or two apart from onto the window.
+  renderer->SetStaticCache(false);
   TextStyle style;
   style.size = 1.5f;
   style.color = Color::White();
@@ -656,6 +659,34 @@ TEST(Particles, ContinuousEmissionFollowsTheRateAndCurvesShapeLife) {
   EXPECT_FLOAT_EQ(c.Evaluate(0.25f), 0.5f);
   EXPECT_FLOAT_EQ(c.Evaluate(0.75f), 0.625f);
   EXPECT_FLOAT_EQ(c.Evaluate(2), 0.25f);
+}
+
+// Whether a frame held still enough to keep is what its changes cover together: a figure's
+// overlapping parts moving a little must not count as a screenful.
+TEST(Renderer, OverlappingChangesCountOnceWhenJudgingAFrameToKeep) {
+  auto r = Renderer::CreateHeadless(160, 120);
+  ASSERT_NE(r, nullptr);
+  Camera2D camera;
+  camera.SetViewport(160, 120);
+  camera.orthographicSize = 3;  // 20 px a unit
+  DrawList list;
+  float share = 1;
+  for (int frame = 0; frame < 8; ++frame) {
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    list.AddRect({-4, -3}, {4, 3}, Color::Hex(0x8FD3FF));
+    // 40 parts over one 30 x 30 px place, each its own draw; summed they are 4.5 screens.
+    for (int i = 0; i < 40; ++i) {
+      list.SetSortKey({1, i, 0});
+      list.AddCircle({0.015f * static_cast<float>(frame) + 0.001f * static_cast<float>(i), 0}, 0.7f,
+                     Color::Hex(0x6B3F1D));
+    }
+    r->Clear();
+    r->Submit(list);
+    r->Present();
+    share = r->redrawnShareLastFrame();
+  }
+  EXPECT_LT(share, 0.25f) << "only the figure's place is drawn again";
 }
 
 }  // namespace
