@@ -30,7 +30,9 @@ const DiscAtlas& Discs() {
   static const DiscAtlas atlas = [] {
     DiscAtlas a;
     constexpr int kWidth = 512;
-    int x = 0, y = 0, rowH = 0;
+    // The top-left 2x2 texels are opaque: uv (0, 0) reads plain white there, so untextured
+    // geometry can be drawn with this image too (see PlainTexture).
+    int x = 2, y = 0, rowH = 2;
     for (int i = 0; i < kStampCount; ++i) {
       const float r = kStampStep * (i + 1);
       const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
@@ -45,6 +47,7 @@ const DiscAtlas& Discs() {
     }
     // Never freed: lists and renderers that outlive any one scene point at it.
     a.image = new Image(kWidth, y + rowH, Image::Format::Alpha);
+    for (int i : {0, 1, kWidth, kWidth + 1}) a.image->data()[i] = 255;
     for (int i = 0; i < kStampCount; ++i) {
       const float r = kStampStep * (i + 1);
       const DiscAtlas::Box& b = a.boxes[i];
@@ -122,6 +125,8 @@ void VertexNormals(const std::vector<Vec2>& edgeN, size_t n, bool closed, std::v
 thread_local std::vector<Vec2> gEdgeN, gVertN;
 
 }  // namespace
+
+const Image* PlainTexture() { return Discs().image; }
 
 bool DrawsBefore(const SortKey& a, const SortKey& b) {
   if (a.layer != b.layer) return a.layer < b.layer;
@@ -415,7 +420,7 @@ void DrawList::AddTriangles(std::span<const Vec2> positions, std::span<const Col
   const int n = static_cast<int>(positions.size());
   for (int i = 0; i < n; ++i)
     Push(ToPixels(positions[i]), colors.size() == positions.size() ? colors[i] : colors[0],
-         uvs.size() == positions.size() ? uvs[i] : Vec2{});
+         texture && uvs.size() == positions.size() ? uvs[i] : Vec2{});
   DrawCommand& cmd = commands_.back();
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
@@ -428,7 +433,7 @@ void DrawList::AddTriangles(std::span<const Vec2> positions, std::span<const Col
 void DrawList::AddQuadPixels(const Image* texture, const Vec2 px[4], const Vec2 uv[4], Color c) {
   Begin(texture);
   const int base = static_cast<int>(vertices_.size());
-  for (int i = 0; i < 4; ++i) Push(px[i], c, uv[i]);
+  for (int i = 0; i < 4; ++i) Push(px[i], c, texture ? uv[i] : Vec2{});
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   commands_.back().indexCount += 6;
 }

@@ -22,7 +22,8 @@ class Font;
 struct TextStyle;
 struct RetainedGeometry;
 
-/// Same layout as SDL_Vertex, so the backend hands the buffer over as is.
+/// Same layout as SDL_Vertex, so the backend hands the buffer over as is. An untextured
+/// vertex's uv is always (0, 0).
 struct Vertex {
   float x, y;
   uint8_t r, g, b, a;
@@ -323,6 +324,10 @@ class RetainedDraw {
   int misses_ = 0;
   size_t replays_ = 0;
 };
+
+/// An image whose uv (0, 0) reads opaque white: untextured vertices drawn with it give their
+/// own colours, so a backend may draw plain and textured geometry in one state.
+const Image* PlainTexture();
 
 /// Ear-clipping triangulation of a simple polygon; appends index triples into out.
 void Triangulate(std::span<const Vec2> polygon, std::vector<int>& out);

@@ -322,12 +322,16 @@ void Renderer::Submit(const DrawList& list) {
   const Vertex* verts = p.vertices.data();
   const int* idx = p.indices.data();
   const int w = width(), h = height();
+  // Untextured draws go out with the plain texture where textures are read bilinearly, so they
+  // share one state with the stamps beside them: a state change costs a GL driver more than
+  // the triangles of a small draw.
+  SDL_Texture* plain = filtersTextures() ? TextureFor(*PlainTexture()) : nullptr;
   size_t kept = 0;
   const size_t firstOfList = draws_.size();
   for (size_t i = 0; i < p.cmds.size(); ++i) {
     const DrawCommand& c = p.cmds[i];
     // The texture is fixed now: the image may change or go before the frame is drawn.
-    p.textures[i] = c.texture ? TextureFor(*c.texture) : nullptr;
+    p.textures[i] = c.texture ? TextureFor(*c.texture) : plain;
     DrawRecord d;
     int lo, hi;
     d.hash = HashCommand(c, verts, idx, lo, hi);
@@ -747,34 +751,39 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
   const Vertex* verts = p.vertices.data();
   const int vertexCount = static_cast<int>(p.vertices.size());
   const int* idx = p.indices.data();
+  // A textured draw whose texture could not be made is left out.
+  auto drawable = [&](size_t j) { return p.textures[j] || !p.cmds[j].texture; };
   if (!clip) {
     for (size_t i = from; i < to;) {
+      if (!drawable(i)) {
+        ++i;
+        continue;
+      }
       SDL_Texture* tex = p.textures[i];
-      const bool textured = p.cmds[i].texture != nullptr;
       uint32_t first = p.cmds[i].firstIndex, count = 0;
       size_t j = i;
       // Neighbours in draw order that share a texture and follow each other go out together.
-      for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
+      for (; j < to && drawable(j) && p.textures[j] == tex; ++j) {
         const uint8_t under = record + j < hidden_.size() ? hidden_[record + j] : kInView;
         if (under == kHidden) continue;
         const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
         if (under == kPartlyHidden) {
           // Only the triangles that show beside the covers go out.
-          if (count > 0 && (!textured || tex)) DrawRun(verts, vertexCount, idx, first, count, tex);
+          if (count > 0) DrawRun(verts, vertexCount, idx, first, count, tex);
           count = 0;
           CullUnderCovers(record + j, verts, idx + p.cmds[j].firstIndex, n);
-          if (!scratch_.empty() && (!textured || tex))
+          if (!scratch_.empty())
             DrawRun(verts, vertexCount, scratch_.data(), 0, static_cast<uint32_t>(scratch_.size()), tex);
           continue;
         }
         if (count > 0 && first + count != p.cmds[j].firstIndex) {
-          if (!textured || tex) DrawRun(verts, vertexCount, idx, first, count, tex);
+          DrawRun(verts, vertexCount, idx, first, count, tex);
           count = 0;
         }
         if (count == 0) first = p.cmds[j].firstIndex;
         count += n;
       }
-      if (count > 0 && (!textured || tex)) DrawRun(verts, vertexCount, idx, first, count, tex);
+      if (count > 0) DrawRun(verts, vertexCount, idx, first, count, tex);
       i = j;
     }
     return;
@@ -791,11 +800,14 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
     const float fx0 = static_cast<float>(b.x0) - 1, fy0 = static_cast<float>(b.y0) - 1;
     const float fx1 = static_cast<float>(b.x1) + 1, fy1 = static_cast<float>(b.y1) + 1;
     for (size_t i = from; i < to;) {
+      if (!drawable(i)) {
+        ++i;
+        continue;
+      }
       SDL_Texture* tex = p.textures[i];
-      const bool textured = p.cmds[i].texture != nullptr;
       scratch_.clear();
       size_t j = i;
-      for (; j < to && p.textures[j] == tex && (p.cmds[j].texture != nullptr) == textured; ++j) {
+      for (; j < to && drawable(j) && p.textures[j] == tex; ++j) {
         const DrawRecord& d = draws_[record + j];
         if (record + j < first || !Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
         const int* ix = idx + p.cmds[j].firstIndex;
@@ -813,7 +825,7 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
           scratch_.insert(scratch_.end(), ix + k, ix + k + 3);
         }
       }
-      if (!scratch_.empty() && (!textured || tex))
+      if (!scratch_.empty())
         DrawRun(verts, vertexCount, scratch_.data(), 0, static_cast<uint32_t>(scratch_.size()), tex);
       i = j;
     }

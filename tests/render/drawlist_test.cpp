@@ -275,5 +275,27 @@ TEST(LinearGradient, ClampsAtBothEnds) {
   EXPECT_NEAR(g.At({0.3f, 1}).r, 0.5f, 1e-5);
 }
 
+// A backend may draw untextured geometry with the plain texture: its uv (0, 0) must read opaque
+// white under bilinear reads, and untextured vertices must all sit there.
+TEST(DrawList, UntexturedVerticesReadPlainWhiteFromThePlainTexture) {
+  const Image* plain = PlainTexture();
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->format(), Image::Format::Alpha);
+  const int w = plain->width();
+  for (int i : {0, 1, w, w + 1}) EXPECT_EQ(plain->data()[i], 255) << i;
+  DrawList dl;
+  const Vec2 pos[] = {{0, 0}, {1, 0}, {0, 1}};
+  const Vec2 uv[] = {{0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+  const Color white[] = {Color::White()};
+  const int ix[] = {0, 1, 2};
+  dl.AddTriangles(pos, white, ix, nullptr, uv);
+  const Vec2 quad[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  dl.AddQuadPixels(nullptr, quad, quad, Color::White());
+  dl.AddCircle({0, 0}, 3, Color::White());
+  dl.AddRoundedRect({0, 0}, {4, 2}, 0.5f, LinearGradient::Vertical({0, 0}, {4, 2}, Color::Black(), Color::White()));
+  ASSERT_FALSE(dl.vertices().empty());
+  for (const Vertex& v : dl.vertices()) ASSERT_TRUE(v.u == 0 && v.v == 0);
+}
+
 }  // namespace
 }  // namespace tb
