@@ -105,9 +105,10 @@ class DrawList {
   /// retained geometry stays untextured. Clear turns it back off.
   void SetDiscStamps(bool on) { discStamps_ = on; }
   bool discStamps() const { return discStamps_; }
-  /// Off: SetDiscStamps has no effect. For targets that sample textures nearest, where a
-  /// stamp's rim comes out jagged. Kept by Clear.
+  /// Off: SetDiscStamps has no effect and no drawer puts baked pictures in (VectorBake). For
+  /// targets that sample textures nearest, where a stamp's rim comes out jagged. Kept by Clear.
   void AllowDiscStamps(bool on) { stampsAllowed_ = on; }
+  bool stampsAllowed() const { return stampsAllowed_; }
   /// Pixels per local unit under the current transform and view (geometric mean of the axes).
   float PixelScale() const { return pixelScale_; }
   /// Local point to SDL pixels.
@@ -272,6 +273,12 @@ class RetainedDraw {
 
   template <class DrawFn>
   void Draw(DrawList& list, const void* content, uint64_t version, uint32_t variant, DrawFn&& draw) {
+    Draw(list, content, version, variant, draw, [] { return false; });
+  }
+  /// `moving` is tried first while the inputs change every frame but the content holds (the
+  /// drawer is moved, turned or tinted): it draws and says true, or draws nothing.
+  template <class DrawFn, class MovingFn>
+  void Draw(DrawList& list, const void* content, uint64_t version, uint32_t variant, DrawFn&& draw, MovingFn&& moving) {
     if (!enabled_) {
       draw();
       return;
@@ -283,8 +290,10 @@ class RetainedDraw {
       ++replays_;
       return;
     }
+    const bool sameContent =
+        last_.content == content && last_.version == version && last_.variant == variant && last_.fringe == k.fringe;
     if (!Miss(k)) {
-      draw();
+      if (!(sameContent && moving())) draw();
       return;
     }
     const DrawList::Mark m = list.MarkHere();

@@ -13,17 +13,23 @@ Mat4 Renderer2D::DrawTransform() const { return node()->localToWorld(); }
 void SpriteRenderer::Draw(DrawList& list) {
   if (!sprite) return;
   const uint32_t flips = (flipX ? 1u : 0u) | (flipY ? 2u : 0u);
-  retained_.Draw(list, sprite.get(), sprite->version(), flips, [&] {
-    if (!flipX && !flipY) {
-      sprite->Draw(list);
-      return;
-    }
-    sprite->Draw(list, Mat4::TRS({}, {}, {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1}));
-  });
+  const Mat4 flip = flips ? Mat4::TRS({}, {}, {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1}) : Mat4();
+  retained_.Draw(
+      list, sprite.get(), sprite->version(), flips,
+      [&] {
+        if (!flips) {
+          sprite->Draw(list);
+          return;
+        }
+        sprite->Draw(list, flip);
+      },
+      [&] { return bake_.Draw(list, *sprite, sprite->version(), flip); });
 }
 
 void ShapeRenderer::Draw(DrawList& list) {
-  retained_.Draw(list, &shape, shape.version(), 0, [&] { shape.Draw(list); });
+  retained_.Draw(
+      list, &shape, shape.version(), 0, [&] { shape.Draw(list); },
+      [&] { return bake_.Draw(list, shape, shape.version()); });
 }
 
 Mat4 TextRenderer::DrawTransform() const {
@@ -97,6 +103,7 @@ void RenderWorld::Walk(Node* n) {
 }
 
 void RenderWorld::Build(Scene& scene) {
+  VectorBake::Trim();
   list.Clear();
   list.SetView(camera.ViewMatrix());
   drawn_ = 0;

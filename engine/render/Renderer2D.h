@@ -13,6 +13,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
 #include "engine/render/Particles.h"
+#include "engine/render/VectorBake.h"
 #include "engine/render/VectorSprite.h"
 
 namespace tb {
@@ -45,6 +46,7 @@ class SpriteRenderer : public Renderer2D {
 
  private:
   RetainedDraw retained_;  // last frame's triangles, replayed while nothing changed
+  VectorBake bake_;        // a picture of it, while it moves
 };
 
 /// Draws its own drawing, made or changed per instance (bars, cells, walls).
@@ -57,6 +59,7 @@ class ShapeRenderer : public Renderer2D {
 
  private:
   RetainedDraw retained_;  // last frame's triangles, replayed while nothing changed
+  VectorBake bake_;        // a picture of it, while it moves
 };
 
 /// World-space text such as the strength numbers over actors' heads. Stays

@@ -1,0 +1,236 @@
+#include "engine/render/VectorBake.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Image.h"
+#include "engine/render/VectorSprite.h"
+
+namespace tb {
+
+namespace {
+
+float EdgeFn(const Vertex& a, const Vertex& b, float px, float py) {
+  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+
+// The fill rule GPUs use: a pixel centre on an edge belongs to the triangle only when that edge
+// is a top or a left one, so triangles sharing an edge never both blend there.
+bool TopLeft(const Vertex& a, const Vertex& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  return dy < 0 || (dy == 0 && dx > 0);
+}
+
+constexpr int kStepsPerOctave = 8;  // baked scales: 2^(k/8), about 9% apart
+constexpr int kMaxSide = 512;       // bigger pictures stay tessellated
+constexpr int kPad = 2;             // clear texels round the picture: fringe slack and bilinear reads
+constexpr int kMaxLayers = 4;       // shapes baked apart under a translucent tint
+constexpr uint32_t kUnusedFrames = 120;
+constexpr size_t kMaxEntries = 512;
+
+// One sprite (or one of its shapes) rasterised at one pixel scale.
+struct BakedPicture {
+  std::unique_ptr<Image> image;
+  Vec2 min, max;  // the local box the image covers, uv (0,0) at (min.x, max.y)
+};
+
+struct Key {
+  uint64_t version;
+  int layer;  // -1: the whole sprite
+  int bucket;
+  bool fringe;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    uint64_t h = k.version * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.layer)) << 32 | static_cast<uint32_t>(k.bucket)) +
+         0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (k.fringe ? 0x51ull : 0));
+  }
+};
+struct Entry {
+  BakedPicture picture;  // no image: the layer draws nothing
+  bool refused = false;  // too big to bake
+  uint32_t lastUse = 0;
+};
+struct Cache {
+  std::unordered_map<Key, Entry, KeyHash> entries;
+  uint32_t frame = 0;
+};
+
+// Never freed: images dropped at exit would report to a registry that may be gone already.
+Cache& TheCache() {
+  static Cache* cache = new Cache;
+  return *cache;
+}
+
+// Draws one layer at the bucket's scale into a new picture.
+Entry Bake(const VectorSprite& sprite, int layer, float scale, bool fringe) {
+  Entry e;
+  DrawList bake;
+  bake.SetView(Mat4::TRS({0, 0, 0}, {0, 0, 0}, {scale, -scale, 1}));
+  bake.SetFringe(fringe);
+  if (layer < 0)
+    sprite.Draw(bake);
+  else
+    sprite.DrawShape(bake, static_cast<size_t>(layer));
+  std::vector<Vertex> verts = bake.vertices();
+  if (verts.empty() || bake.indices().empty()) return e;
+  float x0 = verts[0].x, y0 = verts[0].y, x1 = x0, y1 = y0;
+  for (const Vertex& v : verts) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+      e.refused = true;
+      return e;
+    }
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+  }
+  if (x1 - x0 > kMaxSide || y1 - y0 > kMaxSide) {
+    e.refused = true;
+    return e;
+  }
+  // Whole-pixel offsets: the triangles keep where they fall within their pixels.
+  const float ox = std::floor(x0) - kPad, oy = std::floor(y0) - kPad;
+  const int w = static_cast<int>(std::ceil(x1) + kPad - ox), h = static_cast<int>(std::ceil(y1) + kPad - oy);
+  for (Vertex& v : verts) v.x -= ox, v.y -= oy;
+  e.picture.image = std::make_unique<Image>(w, h);
+  RasterizeTriangles(verts, bake.indices(), *e.picture.image);
+  // Pixel (px, py) of the bake is local (px, -py) / scale.
+  e.picture.min = {ox / scale, -(oy + static_cast<float>(h)) / scale};
+  e.picture.max = {(ox + static_cast<float>(w)) / scale, -oy / scale};
+  return e;
+}
+
+}  // namespace
+
+void RasterizeTriangles(std::span<const Vertex> vertices, std::span<const int> indices, Image& out) {
+  const int w = out.width(), h = out.height();
+  std::vector<float> acc(static_cast<size_t>(w) * h * 4, 0.0f);  // premultiplied
+  const int n = static_cast<int>(vertices.size());
+  for (size_t k = 0; k + 2 < indices.size(); k += 3) {
+    if (indices[k] < 0 || indices[k] >= n || indices[k + 1] < 0 || indices[k + 1] >= n || indices[k + 2] < 0 ||
+        indices[k + 2] >= n)
+      continue;
+    const Vertex* v[3] = {&vertices[indices[k]], &vertices[indices[k + 1]], &vertices[indices[k + 2]]};
+    float area = EdgeFn(*v[0], *v[1], v[2]->x, v[2]->y);
+    if (area == 0 || !std::isfinite(area)) continue;
+    if (area < 0) {
+      std::swap(v[1], v[2]);
+      area = -area;
+    }
+    const bool tl[3] = {TopLeft(*v[1], *v[2]), TopLeft(*v[2], *v[0]), TopLeft(*v[0], *v[1])};
+    const float minX = std::min({v[0]->x, v[1]->x, v[2]->x}), maxX = std::max({v[0]->x, v[1]->x, v[2]->x});
+    const float minY = std::min({v[0]->y, v[1]->y, v[2]->y}), maxY = std::max({v[0]->y, v[1]->y, v[2]->y});
+    const int px0 = std::max(0, static_cast<int>(std::floor(minX - 0.5f))),
+              px1 = std::min(w - 1, static_cast<int>(std::ceil(maxX - 0.5f)));
+    const int py0 = std::max(0, static_cast<int>(std::floor(minY - 0.5f))),
+              py1 = std::min(h - 1, static_cast<int>(std::ceil(maxY - 0.5f)));
+    for (int py = py0; py <= py1; ++py)
+      for (int px = px0; px <= px1; ++px) {
+        const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
+        const float e[3] = {EdgeFn(*v[1], *v[2], cx, cy), EdgeFn(*v[2], *v[0], cx, cy), EdgeFn(*v[0], *v[1], cx, cy)};
+        bool inside = true;
+        for (int i = 0; i < 3 && inside; ++i) inside = e[i] > 0 || (e[i] == 0 && tl[i]);
+        if (!inside) continue;
+        float c[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+          const float l = e[i] / area;
+          c[0] += l * v[i]->r, c[1] += l * v[i]->g, c[2] += l * v[i]->b, c[3] += l * v[i]->a;
+        }
+        const float a = std::clamp(c[3] / 255.0f, 0.0f, 1.0f);
+        float* d = &acc[(static_cast<size_t>(py) * w + px) * 4];
+        for (int i = 0; i < 3; ++i) d[i] = std::clamp(c[i] / 255.0f, 0.0f, 1.0f) * a + d[i] * (1 - a);
+        d[3] = a + d[3] * (1 - a);
+      }
+  }
+  uint8_t* px = out.data();
+  auto q = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const float* s = &acc[i * 4];
+      float rgb[3] = {0, 0, 0};
+      if (q(s[3]) > 0) {
+        for (int c = 0; c < 3; ++c) rgb[c] = s[c] / s[3];
+      } else {
+        // Clear: the neighbours' colour, weighted by how much of them shows.
+        float sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const float* o = &acc[(static_cast<size_t>(ny) * w + nx) * 4];
+            for (int c = 0; c < 3; ++c) rgb[c] += o[c];  // premultiplied: already weighted
+            sum += o[3];
+          }
+        for (int c = 0; c < 3 && sum > 0; ++c) rgb[c] /= sum;
+      }
+      uint8_t* d = px + i * 4;
+      d[0] = q(rgb[0]), d[1] = q(rgb[1]), d[2] = q(rgb[2]), d[3] = q(s[3]);
+    }
+  out.MarkDirty();
+}
+
+bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local) {
+  if (!list.stampsAllowed() || sprite.empty()) return false;
+  list.PushTransform(local);
+  const float scale = list.PixelScale();
+  const Color tint = list.tint();
+  bool ok = std::isfinite(scale) && scale > 1e-3f && scale < 1e4f;
+  const int bucket = ok ? static_cast<int>(std::ceil(std::log2(scale) * kStepsPerOctave - 1e-3f)) : INT32_MIN;
+  // A scale on its way somewhere (a zoom) would bake a picture a frame.
+  if (bucket != lastBucket_) ok = false;
+  lastBucket_ = bucket;
+  // Under a translucent tint the shapes blend with each other one by one: baked together they
+  // would blend first and fade as one, so each is baked apart.
+  const bool whole = tint.a >= 1.0f;
+  if (ok && !whole && (sprite.nested() || sprite.size() > static_cast<size_t>(kMaxLayers))) ok = false;
+  Cache& cache = TheCache();
+  const Entry* layers[kMaxLayers] = {};
+  const int count = whole ? 1 : static_cast<int>(sprite.size());
+  for (int i = 0; ok && i < count; ++i) {
+    const Key k{version, whole ? -1 : i, bucket, list.fringe()};
+    auto it = cache.entries.find(k);
+    if (it == cache.entries.end()) {
+      if (cache.entries.size() >= kMaxEntries) {
+        ok = false;
+        break;
+      }
+      it = cache.entries
+               .emplace(k, Bake(sprite, k.layer, std::exp2(static_cast<float>(bucket) / kStepsPerOctave), k.fringe))
+               .first;
+    }
+    it->second.lastUse = cache.frame;
+    if (it->second.refused) ok = false;
+    layers[i] = &it->second;
+  }
+  if (ok)
+    for (int i = 0; i < count; ++i) {
+      const BakedPicture& p = layers[i]->picture;
+      if (p.image) list.AddImage(p.image.get(), p.min, p.max);
+    }
+  list.PopTransform();
+  return ok;
+}
+
+void VectorBake::Trim() {
+  Cache& cache = TheCache();
+  ++cache.frame;
+  std::erase_if(cache.entries, [&](const auto& kv) { return cache.frame - kv.second.lastUse > kUnusedFrames; });
+}
+
+void VectorBake::Clear() { TheCache().entries.clear(); }
+
+size_t VectorBake::count() { return TheCache().entries.size(); }
+
+size_t VectorBake::bytes() {
+  size_t n = 0;
+  for (const auto& [k, e] : TheCache().entries)
+    if (e.picture.image) n += static_cast<size_t>(e.picture.image->width()) * e.picture.image->height() * 4;
+  return n;
+}
+
+}  // namespace tb

@@ -1,0 +1,43 @@
+// Baked vector pictures: a sprite that moves, turns or pulses every frame is tessellated afresh
+// each time, and its triangles are most of what a frame sends. Rasterised once into an image at
+// its pixel scale, it goes out as one textured quad under whatever transform it has now: the
+// same picture within the width of its anti-aliasing fringe (bilinear reads of a turned image).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
+
+namespace tb {
+
+class Image;
+class VectorSprite;
+
+/// Composites untextured triangles given in pixels (straight-alpha vertex colours, blended in
+/// order as the GPU would, a pixel taken where its centre is covered) into a cleared RGBA
+/// image. Its pixels come out straight; fully clear pixels take the colour of their covered
+/// neighbours, so bilinear reads at the rim do not darken it.
+void RasterizeTriangles(std::span<const Vertex> vertices, std::span<const int> indices, Image& out);
+
+/// A drawer's use of baked pictures: call Draw each frame its inputs changed but its content
+/// did not. It draws nothing and says false where a bake would not give the same picture
+/// (a target that samples textures nearest, a scale still changing, a translucent tint over
+/// overlapping shapes it cannot bake apart, a picture too big), so the caller tessellates.
+class VectorBake {
+ public:
+  bool Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local = Mat4());
+
+  /// Pictures no drawer used for a while are dropped; call once a frame before drawing.
+  static void Trim();
+  /// Every baked picture dropped (tests, and leaving a scene for good).
+  static void Clear();
+  static size_t count();
+  static size_t bytes();
+
+ private:
+  int lastBucket_ = INT32_MIN;
+};
+
+}  // namespace tb
