@@ -28,7 +28,9 @@ class RectTransform;
 
 class Canvas : public Component {
   TB_COMPONENT(Canvas)
+  TB_COMPONENT_KIND(Canvas, kKindCanvas)
  public:
+  Canvas() { kinds_ |= kComponentKind; }
   Vec2 referenceResolution = kReferenceResolution;
   /// Higher draws later (in front) and is hit first.
   int sortingOrder = 0;
@@ -57,7 +59,9 @@ class Canvas : public Component {
 
 class RectTransform : public Component {
   TB_COMPONENT(RectTransform)
+  TB_COMPONENT_KIND(RectTransform, kKindRectTransform)
  public:
+  RectTransform() { kinds_ |= kComponentKind; }
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -102,7 +106,9 @@ class RectTransform : public Component {
 /// tree.
 class CanvasGroup : public Component {
   TB_COMPONENT(CanvasGroup)
+  TB_COMPONENT_KIND(CanvasGroup, kKindCanvasGroup)
  public:
+  CanvasGroup() { kinds_ |= kComponentKind; }
   float alpha = 1;
   /// Controls below respond to presses.
   bool interactable = true;
@@ -114,6 +120,9 @@ class CanvasGroup : public Component {
 /// Clips drawing and hits of the node's children to its rectangle.
 class RectMask : public Component {
   TB_COMPONENT(RectMask)
+  TB_COMPONENT_KIND(RectMask, kKindRectMask)
+ public:
+  RectMask() { kinds_ |= kComponentKind; }
 };
 
 /// A node with a RectTransform, under `parent` (or a root of the active scene).

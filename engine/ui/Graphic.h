@@ -17,7 +17,9 @@
 namespace tb {
 
 class Graphic : public Component {
+  TB_COMPONENT_KIND(Graphic, kKindGraphic)
  public:
+  Graphic() { kinds_ |= kComponentKind; }
   Color color = Color::White();
   /// Taps land on this graphic (even when fully transparent).
   bool raycastTarget = true;

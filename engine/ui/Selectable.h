@@ -22,8 +22,9 @@ struct PointerEventData {
 
 /// Receiver of pointer events; the default handles nothing.
 class UiBehaviour : public Component {
+  TB_COMPONENT_KIND(UiBehaviour, kKindUiBehaviour)
  public:
-  UiBehaviour() = default;
+  UiBehaviour() { kinds_ |= kComponentKind; }
   UiBehaviour(const UiBehaviour& o) : Component(o) {}
 
   virtual bool HandlesPress() const { return false; }
@@ -42,7 +43,9 @@ class UiBehaviour : public Component {
 };
 
 class Selectable : public UiBehaviour {
+  TB_COMPONENT_KIND(Selectable, kKindSelectable)
  public:
+  Selectable() { kinds_ |= kComponentKind; }
   bool interactable = true;
   /// Scale of the drawn control while the pointer holds it.
   float pressedScale = 0.95f;

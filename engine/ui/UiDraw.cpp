@@ -18,8 +18,11 @@ void DrawCanvases(const std::vector<Canvas*>& canvases, UiDrawSink& sink) {
     walk.visualScale = true;
     walk.onNode = [&](const UiNodeState& st) {
       if (st.alpha <= 0) return;
-      for (Graphic* g : st.node->GetComponents<Graphic>()) {
-        if (!g->enabled()) continue;
+      // In place, by index: a list of graphics per node and frame was an allocation each.
+      const auto& cs = st.node->components();
+      for (size_t i = 0; i < cs.size(); ++i) {
+        const Graphic* g = Node::As<Graphic>(cs[i].get());
+        if (!g || !g->enabled()) continue;
         sink.SetTransform(st.toCanvas);
         g->Draw(sink, g->DrawRect(), st.toCanvas, st.alpha);
       }

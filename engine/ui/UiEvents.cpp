@@ -56,8 +56,9 @@ Graphic* RaycastAt(Vec2 screen, Canvas** canvasOut) {
     UiWalk walk;
     walk.onNode = [&](const UiNodeState& st) {
       if (!st.blocksRaycasts) return;
-      for (Graphic* g : st.node->GetComponents<Graphic>())
-        if (g->enabled() && g->raycastTarget) all.push_back({g, c, st.toCanvas, st.clipped, st.clip});
+      for (const auto& comp : st.node->components())
+        if (Graphic* g = Node::As<Graphic>(comp.get()); g && g->enabled() && g->raycastTarget)
+          all.push_back({g, c, st.toCanvas, st.clipped, st.clip});
     };
     WalkCanvas(*c, walk);
   }
