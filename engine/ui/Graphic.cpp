@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/Node.h"
@@ -52,6 +53,31 @@ void Image::Draw(UiDrawSink& sink, const Rect& r, const Mat4& toCanvas, float al
     }
   }
   if (hasOutline) sink.StrokeRoundedRect(r, cornerRadius, outlineColor.WithAlpha(outlineColor.a * alpha), outlineWidth);
+}
+
+namespace {
+
+// FNV-1a over the bytes of each field, floats bit for bit.
+struct StateHash {
+  uint64_t h = 1469598103934665603ull;
+  template <class T>
+  StateHash& Add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+    return *this;
+  }
+};
+
+}  // namespace
+
+uint64_t Image::DrawState(const Rect& r, float alpha) const {
+  if (sprite || !spriteName.empty()) return 0;
+  StateHash s;
+  s.Add(r.min).Add(r.max).Add(alpha).Add(color).Add(cornerRadius).Add(outlineColor).Add(outlineWidth);
+  s.Add(fillMethod).Add(fillAmount).Add(fillOrigin).Add(fillClockwise).Add(shadowOffset).Add(shadowColor);
+  return s.h | 1;  // never 0
 }
 
 void Text::Draw(UiDrawSink& sink, const Rect& r, const Mat4& /*toCanvas*/, float alpha) const {

@@ -30,6 +30,9 @@ class Graphic : public Component {
   virtual void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const = 0;
   /// Local rectangle used for drawing and hits.
   virtual Rect DrawRect() const;
+  /// Everything besides the transform that decides what Draw emits, folded into one number, for
+  /// a sink that keeps last frame's triangles; 0: drawn afresh every frame.
+  virtual uint64_t DrawState(const Rect& /*local*/, float /*alpha*/) const { return 0; }
 };
 
 class Image : public Graphic {
@@ -53,6 +56,8 @@ class Image : public Graphic {
   Color shadowColor = Color::Clear();
 
   void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
+  /// Plain shapes only: a sprite's picture is not the image's to know.
+  uint64_t DrawState(const Rect& local, float alpha) const override;
 };
 
 class Text : public Graphic {

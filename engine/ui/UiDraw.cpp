@@ -24,7 +24,7 @@ void DrawCanvases(const std::vector<Canvas*>& canvases, UiDrawSink& sink) {
         const Graphic* g = Node::As<Graphic>(cs[i].get());
         if (!g || !g->enabled()) continue;
         sink.SetTransform(st.toCanvas);
-        g->Draw(sink, g->DrawRect(), st.toCanvas, st.alpha);
+        sink.DrawGraphic(*g, g->DrawRect(), st.toCanvas, st.alpha);
       }
     };
     walk.pushClip = [&](const Rect& r) { sink.PushClip(r); };
@@ -35,6 +35,10 @@ void DrawCanvases(const std::vector<Canvas*>& canvases, UiDrawSink& sink) {
 }
 
 }  // namespace
+
+void UiDrawSink::DrawGraphic(const Graphic& g, const Rect& local, const Mat4& toCanvas, float alpha) {
+  g.Draw(*this, local, toCanvas, alpha);
+}
 
 void DrawUi(Scene& scene, UiDrawSink& sink) { DrawCanvases(CollectCanvases(&scene), sink); }
 void DrawUi(UiDrawSink& sink) { DrawCanvases(CollectCanvases(), sink); }

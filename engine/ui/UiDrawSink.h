@@ -12,6 +12,7 @@
 namespace tb {
 
 class Canvas;
+class Graphic;
 
 enum class TextAnchor {
   UpperLeft,
@@ -78,6 +79,9 @@ class UiDrawSink {
   /// Clip in canvas units; the sink cuts it to the enclosing clip.
   virtual void PushClip(const Rect& canvasRect) = 0;
   virtual void PopClip() = 0;
+  /// One graphic under the current transform: Graphic::Draw, unless the sink still holds what
+  /// that graphic drew last frame in the same state.
+  virtual void DrawGraphic(const Graphic& g, const Rect& local, const Mat4& toCanvas, float alpha);
 };
 
 }  // namespace tb
