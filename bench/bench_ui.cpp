@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/render/DrawList.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawListSink.h"
 #include "engine/ui/UiEvents.h"
@@ -67,8 +68,11 @@ void BM_UiLayoutPass(benchmark::State& state) {
 }
 BENCHMARK(BM_UiLayoutPass)->Unit(benchmark::kMicrosecond);
 
+// Argument 1: still images replay last frame's triangles (as the game draws); 0: every
+// graphic is tessellated afresh.
 void BM_UiFrame(benchmark::State& state) {
   BuildBusiest();
+  RetainedDraw::SetEnabled(state.range(0) != 0);
   UiDrawListSink sink;
   for (auto _ : state) {
     Input::BeginFrame();
@@ -77,8 +81,9 @@ void BM_UiFrame(benchmark::State& state) {
     DrawUi(sink);
     benchmark::DoNotOptimize(sink.list);
   }
+  RetainedDraw::SetEnabled(true);
 }
-BENCHMARK(BM_UiFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tb

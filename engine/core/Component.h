@@ -39,7 +39,7 @@ class Component : public Object {
  public:
   Component() = default;
   Component(const Component& o)
-      : Object(o), isRenderer2D_(o.isRenderer2D_), enabled_(o.enabled_), callbacks_(o.callbacks_) {}
+      : Object(o), isRenderer2D_(o.isRenderer2D_), kinds_(o.kinds_), enabled_(o.enabled_), callbacks_(o.callbacks_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -70,9 +70,12 @@ class Component : public Object {
   /// A world drawer (Renderer2D): the draw walk visits every component of every node each
   /// frame, and a cast to find the drawers cost more than the walk itself.
   bool isRenderer2D() const { return isRenderer2D_; }
+  /// ComponentKind bits of the tagged types this component is (TB_COMPONENT_KIND).
+  uint16_t kinds() const { return kinds_; }
 
  protected:
   bool isRenderer2D_ = false;
+  uint16_t kinds_ = 0;
 
  private:
   friend class Node;
@@ -108,6 +111,38 @@ class Component : public Object {
     return m;
   }
 };
+
+/// Types the UI walk looks up on every node, every frame. A tagged type sets its bit in its
+/// constructors, so GetComponent<T> for it tests a bit where it would run a dynamic_cast.
+enum ComponentKind : uint16_t {
+  kKindCanvas = 1 << 0,
+  kKindRectTransform = 1 << 1,
+  kKindCanvasGroup = 1 << 2,
+  kKindRectMask = 1 << 3,
+  kKindGraphic = 1 << 4,
+  kKindUiBehaviour = 1 << 5,
+  kKindSelectable = 1 << 6,
+  kKindLayoutGroup = 1 << 7,
+};
+
+/// Tags Type with a ComponentKind bit; Type's constructors must set it in kinds_. Only Type
+/// itself takes the fast lookup: a subclass inherits the tag, not the owner, so
+/// GetComponent<Subclass> still casts.
+#define TB_COMPONENT_KIND(Type, Bit)              \
+ public:                                          \
+  using ComponentKindOwner = Type;                \
+  static constexpr uint16_t kComponentKind = Bit; \
+                                                  \
+ private:
+
+/// T carries its own ComponentKind bit (not one inherited from a tagged base).
+template <class T>
+constexpr bool KindTagged() {
+  if constexpr (requires { typename T::ComponentKindOwner; })
+    return std::is_same_v<typename T::ComponentKindOwner, std::remove_cv_t<T>>;
+  else
+    return false;
+}
 
 #define TB_COMPONENT(Type)                                                                          \
  public:                                                                                            \

@@ -75,17 +75,25 @@ class Node : public Object {
     AttachComponent(std::move(c));
     return raw;
   }
+  /// `c` as a T, or null. A kind-tagged T is a bit test instead of a dynamic_cast.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (KindTagged<T>())
+      return (c->kinds() & T::kComponentKind) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = As<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -124,7 +132,7 @@ class Node : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = As<T>(c.get())) out.push_back(t);
     for (auto& ch : children_) ch->CollectInChildren<T>(out, includeInactive);
   }
   void MarkTransformDirty();

@@ -28,7 +28,9 @@ class RectTransform;
 
 class Canvas : public Component {
   TB_COMPONENT(Canvas)
-public:
+  TB_COMPONENT_KIND(Canvas, kKindCanvas)
+ public:
+  Canvas() { kinds_ |= kComponentKind; }
   Vec2 referenceResolution = kReferenceResolution;
   /// Higher draws later (in front) and is hit first.
   int sortingOrder = 0;
@@ -52,12 +54,14 @@ public:
   void OnEnable() override;
   void OnDisable() override;
   ~Canvas() override;
-  static const std::vector<Canvas *> &Live();
+  static const std::vector<Canvas*>& Live();
 };
 
 class RectTransform : public Component {
   TB_COMPONENT(RectTransform)
-public:
+  TB_COMPONENT_KIND(RectTransform, kKindRectTransform)
+ public:
+  RectTransform() { kinds_ |= kComponentKind; }
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -71,8 +75,8 @@ public:
   Rect rect() const;
   Vec2 size() const { return rect().size(); }
   /// The nearest canvas at or above this node.
-  Canvas *canvas() const;
-  RectTransform *parentRect() const;
+  Canvas* canvas() const;
+  RectTransform* parentRect() const;
   /// Local units of this node to canvas units (node transforms up to the
   /// canvas).
   Mat4 LocalToCanvas() const;
@@ -90,9 +94,9 @@ public:
   /// move made on the node.
   void ApplyLayout();
 
-private:
+ private:
   /// The parent's rectangle this node is laid out in (safeArea applied).
-  Rect ParentArea(const RectTransform &parent) const;
+  Rect ParentArea(const RectTransform& parent) const;
 
   Vec2 written_{};
   bool hasWritten_ = false;
@@ -102,7 +106,9 @@ private:
 /// tree.
 class CanvasGroup : public Component {
   TB_COMPONENT(CanvasGroup)
-public:
+  TB_COMPONENT_KIND(CanvasGroup, kKindCanvasGroup)
+ public:
+  CanvasGroup() { kinds_ |= kComponentKind; }
   float alpha = 1;
   /// Controls below respond to presses.
   bool interactable = true;
@@ -114,27 +120,29 @@ public:
 /// Clips drawing and hits of the node's children to its rectangle.
 class RectMask : public Component {
   TB_COMPONENT(RectMask)
+  TB_COMPONENT_KIND(RectMask, kKindRectMask)
+ public:
+  RectMask() { kinds_ |= kComponentKind; }
 };
 
 /// A node with a RectTransform, under `parent` (or a root of the active scene).
-Node *CreateUiNode(std::string name, Node *parent = nullptr);
-RectTransform *GetRect(Node *node);
+Node* CreateUiNode(std::string name, Node* parent = nullptr);
+RectTransform* GetRect(Node* node);
 /// A root node with a Canvas, its RectTransform and a CanvasGroup.
-Canvas *CreateCanvas(std::string name, int sortingOrder,
-                     Node *parent = nullptr);
+Canvas* CreateCanvas(std::string name, int sortingOrder, Node* parent = nullptr);
 
 /// The three layers of a screen: screens, popups, and the topmost block layer.
 struct UiLayers {
   static constexpr int kScreens = 0;
   static constexpr int kPopups = 100;
   static constexpr int kBlock = 200;
-  Canvas *screens = nullptr;
-  Canvas *popups = nullptr;
-  Canvas *block = nullptr;
-  CanvasGroup *screensGroup = nullptr;
-  CanvasGroup *popupsGroup = nullptr;
-  CanvasGroup *blockGroup = nullptr;
+  Canvas* screens = nullptr;
+  Canvas* popups = nullptr;
+  Canvas* block = nullptr;
+  CanvasGroup* screensGroup = nullptr;
+  CanvasGroup* popupsGroup = nullptr;
+  CanvasGroup* blockGroup = nullptr;
 };
-UiLayers CreateUiLayers(Node *parent = nullptr);
+UiLayers CreateUiLayers(Node* parent = nullptr);
 
-} // namespace tb
+}  // namespace tb

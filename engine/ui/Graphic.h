@@ -17,33 +17,36 @@
 namespace tb {
 
 class Graphic : public Component {
-public:
+  TB_COMPONENT_KIND(Graphic, kKindGraphic)
+ public:
+  Graphic() { kinds_ |= kComponentKind; }
   Color color = Color::White();
   /// Taps land on this graphic (even when fully transparent).
   bool raycastTarget = true;
 
-  RectTransform *rectTransform() const;
+  RectTransform* rectTransform() const;
   /// Draws in local units; the sink's transform is already toCanvas. alpha:
   /// product of the opacity groups above.
-  virtual void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
-                    float alpha) const = 0;
+  virtual void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const = 0;
   /// Local rectangle used for drawing and hits.
   virtual Rect DrawRect() const;
+  /// Everything besides the transform that decides what Draw emits, folded into one number, for
+  /// a sink that keeps last frame's triangles; 0: drawn afresh every frame.
+  virtual uint64_t DrawState(const Rect& /*local*/, float /*alpha*/) const { return 0; }
 };
 
 class Image : public Graphic {
   TB_COMPONENT(Image)
-public:
+ public:
   /// Vector art drawn into the rectangle instead of the plain shape.
-  using SpriteFn =
-      std::function<void(UiDrawSink &, const Rect &local, Color tint)>;
+  using SpriteFn = std::function<void(UiDrawSink&, const Rect& local, Color tint)>;
 
   float cornerRadius = 0;
   Color outlineColor = Color::Clear();
   float outlineWidth = 0;
   FillMethod fillMethod = FillMethod::None;
   float fillAmount = 1;
-  int fillOrigin = 0; // see kFillOrigin... and kRadialOrigin...
+  int fillOrigin = 0;  // see kFillOrigin... and kRadialOrigin...
   bool fillClockwise = true;
   SpriteFn sprite;
   /// A sprite of the sprite library drawn into the rectangle (icons).
@@ -52,13 +55,14 @@ public:
   Vec2 shadowOffset{0, 0};
   Color shadowColor = Color::Clear();
 
-  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
-            float alpha) const override;
+  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
+  /// Plain shapes only: a sprite's picture is not the image's to know.
+  uint64_t DrawState(const Rect& local, float alpha) const override;
 };
 
 class Text : public Graphic {
   TB_COMPONENT(Text)
-public:
+ public:
   std::string text;
   float fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
@@ -69,23 +73,21 @@ public:
   Color outlineColor = Color::Black();
   Vec2 shadowOffset{0, 0};
   Color shadowColor{0, 0, 0, 0.35f};
-  int fontFace = 2; // see TextDraw::fontFace
+  int fontFace = 2;  // see TextDraw::fontFace
   /// Gap between wrapped lines, a multiple of the font's line height.
   float lineSpacing = 1;
 
   // Labels rarely should swallow taps; a label that must, sets this back.
   Text() { raycastTarget = false; }
-  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
-            float alpha) const override;
+  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
 };
 
 /// Full-screen overlay that swallows every tap while it is active.
 class InputBlocker : public Graphic {
   TB_COMPONENT(InputBlocker)
-public:
+ public:
   InputBlocker() { color = Color::Clear(); }
-  void Draw(UiDrawSink &sink, const Rect &local, const Mat4 &toCanvas,
-            float alpha) const override;
+  void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
   /// The whole canvas, whatever the node's own rectangle says.
   Rect DrawRect() const override;
 };
@@ -95,4 +97,4 @@ public:
 /// colours keep base's alpha factor.
 std::vector<TextRun> ParseColorTags(std::string_view text, Color base);
 
-} // namespace tb
+}  // namespace tb

@@ -19,7 +19,9 @@ struct Padding {
 
 class LayoutGroup : public Component {
   TB_COMPONENT(LayoutGroup)
+  TB_COMPONENT_KIND(LayoutGroup, kKindLayoutGroup)
  public:
+  LayoutGroup() { kinds_ |= kComponentKind; }
   enum class Kind { Horizontal, Vertical, Grid };
   Kind kind = Kind::Horizontal;
   Padding padding;

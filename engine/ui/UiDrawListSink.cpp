@@ -4,6 +4,7 @@
 
 #include "engine/render/Font.h"
 #include "engine/render/VectorSprite.h"
+#include "engine/ui/Graphic.h"
 
 namespace tb {
 
@@ -11,6 +12,20 @@ void UiDrawListSink::Reset() {
   list.Clear();
   clips_.clear();
   canvasIndex_ = 0;
+  ++frame_;
+  std::erase_if(kept_, [&](const auto& e) { return frame_ - e.second.frame > 1; });
+}
+
+void UiDrawListSink::DrawGraphic(const Graphic& g, const Rect& local, const Mat4& toCanvas, float alpha) {
+  // Under a clip the shapes' culling depends on more than the graphic: drawn afresh.
+  const uint64_t state = clips_.empty() ? g.DrawState(local, alpha) : 0;
+  if (state == 0) {
+    g.Draw(*this, local, toCanvas, alpha);
+    return;
+  }
+  Kept& k = kept_[&g];
+  k.frame = frame_;
+  k.draw.Draw(list, &g, state, 0, [&] { g.Draw(*this, local, toCanvas, alpha); });
 }
 
 void UiDrawListSink::BeginCanvas(const Canvas&, const Mat4& canvasToPixels) {

@@ -3,6 +3,7 @@
 // paged scroll views, whose off-screen pages lie outside the viewport).
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/DrawList.h"
@@ -24,12 +25,23 @@ class UiDrawListSink : public UiDrawSink {
   void DrawSprite(const std::string& name, const Rect& r, Color tint) override;
   void PushClip(const Rect& canvasRect) override;
   void PopClip() override;
+  void DrawGraphic(const Graphic& g, const Rect& local, const Mat4& toCanvas, float alpha) override;
+  /// Graphics whose last triangles are held (for tests and benches).
+  size_t keptGraphics() const { return kept_.size(); }
 
  private:
   bool Visible(const Rect& local) const;
   Mat4 localToCanvas_;
   std::vector<Rect> clips_;
   int canvasIndex_ = 0;
+  // Panels and buttons mostly hold still: their triangles are replayed while the graphic's
+  // state and transform hold. Entries of graphics not drawn last frame are dropped.
+  struct Kept {
+    RetainedDraw draw;
+    uint32_t frame = 0;
+  };
+  std::unordered_map<const Graphic*, Kept> kept_;
+  uint32_t frame_ = 0;
 };
 
 }  // namespace tb

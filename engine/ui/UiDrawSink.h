@@ -12,6 +12,7 @@
 namespace tb {
 
 class Canvas;
+class Graphic;
 
 enum class TextAnchor {
   UpperLeft,
@@ -29,17 +30,17 @@ enum class TextAnchor {
 struct TextRun {
   std::string text;
   Color color;
-  bool operator==(const TextRun &) const = default;
+  bool operator==(const TextRun&) const = default;
 };
 
 struct TextDraw {
   std::vector<TextRun> runs;
-  Rect rect; // local units; the text is aligned inside it
+  Rect rect;  // local units; the text is aligned inside it
   float fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
-  float outlineWidth = 0; // canvas units; 0 = none
+  float outlineWidth = 0;  // canvas units; 0 = none
   Color outlineColor = Color::Black();
-  Vec2 shadowOffset{0, 0}; // canvas units, y up; zero = none
+  Vec2 shadowOffset{0, 0};  // canvas units, y up; zero = none
   Color shadowColor{0, 0, 0, 0.35f};
   /// Font family (the render layer's FontFace order: Bold, ExtraBold, Black, Rounded).
   int fontFace = 2;
@@ -61,26 +62,26 @@ struct RadialFillShape {
 };
 
 class UiDrawSink {
-public:
+ public:
   virtual ~UiDrawSink() = default;
   /// A canvas begins; canvasToPixels maps canvas units to SDL pixels (top-left
   /// origin, y down).
-  virtual void BeginCanvas(const Canvas & /*canvas*/,
-                           const Mat4 & /*canvasToPixels*/) {}
+  virtual void BeginCanvas(const Canvas& /*canvas*/, const Mat4& /*canvasToPixels*/) {}
   virtual void EndCanvas() {}
   /// Local units of the shapes that follow to canvas units.
-  virtual void SetTransform(const Mat4 &localToCanvas) = 0;
-  virtual void FillRoundedRect(const Rect &r, float radius, Color c) = 0;
-  virtual void StrokeRoundedRect(const Rect &r, float radius, Color c,
-                                 float thickness) = 0;
-  virtual void FillRadial(const RadialFillShape &shape, Color c) = 0;
-  virtual void DrawText(const TextDraw &text) = 0;
+  virtual void SetTransform(const Mat4& localToCanvas) = 0;
+  virtual void FillRoundedRect(const Rect& r, float radius, Color c) = 0;
+  virtual void StrokeRoundedRect(const Rect& r, float radius, Color c, float thickness) = 0;
+  virtual void FillRadial(const RadialFillShape& shape, Color c) = 0;
+  virtual void DrawText(const TextDraw& text) = 0;
   /// A named vector sprite fitted into r (aspect kept, centred), tinted.
-  virtual void DrawSprite(const std::string & /*name*/, const Rect & /*r*/,
-                          Color /*tint*/) {}
+  virtual void DrawSprite(const std::string& /*name*/, const Rect& /*r*/, Color /*tint*/) {}
   /// Clip in canvas units; the sink cuts it to the enclosing clip.
-  virtual void PushClip(const Rect &canvasRect) = 0;
+  virtual void PushClip(const Rect& canvasRect) = 0;
   virtual void PopClip() = 0;
+  /// One graphic under the current transform: Graphic::Draw, unless the sink still holds what
+  /// that graphic drew last frame in the same state.
+  virtual void DrawGraphic(const Graphic& g, const Rect& local, const Mat4& toCanvas, float alpha);
 };
 
-} // namespace tb
+}  // namespace tb

@@ -52,10 +52,10 @@ void WalkNode(Node* n, const UiNodeState& parent, bool isRoot, const UiWalk& wal
   // node and frame.
   if (walk.visualScale)
     for (const auto& c : n->components())
-      if (const auto* s = dynamic_cast<const Selectable*>(c.get()); s && s->visualScale() != 1.0f)
+      if (const auto* s = Node::As<const Selectable>(c.get()); s && s->visualScale() != 1.0f)
         st.toCanvas = st.toCanvas * Mat4::TRS({}, {}, {s->visualScale(), s->visualScale(), 1});
   for (const auto& c : n->components()) {
-    const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+    const auto* g = Node::As<const CanvasGroup>(c.get());
     if (!g || !g->enabled()) continue;
     st.alpha *= g->alpha;
     st.blocksRaycasts = st.blocksRaycasts && g->blocksRaycasts;
@@ -65,7 +65,7 @@ void WalkNode(Node* n, const UiNodeState& parent, bool isRoot, const UiWalk& wal
   bool clips = n->GetComponent<RectMask>() != nullptr;
   for (const auto& c : n->components()) {
     if (clips) break;
-    const auto* b = dynamic_cast<const UiBehaviour*>(c.get());
+    const auto* b = Node::As<const UiBehaviour>(c.get());
     clips = b && b->enabled() && b->ClipsChildren();
   }
   if (clips && rt) {
@@ -75,7 +75,7 @@ void WalkNode(Node* n, const UiNodeState& parent, bool isRoot, const UiWalk& wal
     if (walk.pushClip) walk.pushClip(own);
   }
   for (size_t i = 0; i < n->components().size(); ++i)
-    if (auto* g = dynamic_cast<LayoutGroup*>(n->components()[i].get()); g && g->enabled()) g->Apply();
+    if (auto* g = Node::As<LayoutGroup>(n->components()[i].get()); g && g->enabled()) g->Apply();
   // Index loop: a handler may add children while we walk.
   for (size_t i = 0; i < n->childCount(); ++i) WalkNode(n->child(i), st, false, walk);
   if (clips && rt && walk.popClip) walk.popClip();

@@ -1,0 +1,139 @@
+// The UI draw list keeps still graphics' triangles from frame to frame: whatever changes, the
+// list must be byte for byte the one drawing everything afresh makes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/Node.h"
+#include "engine/render/DrawList.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawListSink.h"
+#include "tests/ui/UiFixture.h"
+
+namespace tb {
+namespace {
+
+void ExpectSameList(const DrawList& got, const DrawList& want, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(got.vertices().size(), want.vertices().size());
+  if (!got.vertices().empty()) {
+    EXPECT_EQ(std::memcmp(got.vertices().data(), want.vertices().data(), got.vertices().size() * sizeof(Vertex)), 0);
+  }
+  EXPECT_EQ(got.indices(), want.indices());
+  ASSERT_EQ(got.commands().size(), want.commands().size());
+  for (size_t i = 0; i < got.commands().size(); ++i) {
+    const DrawCommand &a = got.commands()[i], &b = want.commands()[i];
+    EXPECT_TRUE(a.key == b.key && a.texture == b.texture && a.firstIndex == b.firstIndex &&
+                a.indexCount == b.indexCount && a.seq == b.seq)
+        << "command " << i;
+  }
+  ASSERT_EQ(got.occluders().size(), want.occluders().size());
+  for (size_t i = 0; i < got.occluders().size(); ++i) {
+    const auto &a = got.occluders()[i], &b = want.occluders()[i];
+    EXPECT_TRUE(a.seq == b.seq && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1) << "occluder " << i;
+  }
+}
+
+class UiRetainedTest : public UiFixture {
+ protected:
+  void TearDown() override {
+    RetainedDraw::SetEnabled(true);
+    UiFixture::TearDown();
+  }
+  // One frame drawn by the kept sink, compared with a sink that tessellates everything.
+  void DrawAndCompare(const std::string& what) {
+    Frame();
+    kept.Reset();
+    DrawUi(kept);
+    RetainedDraw::SetEnabled(false);
+    fresh.Reset();
+    DrawUi(fresh);
+    RetainedDraw::SetEnabled(true);
+    ExpectSameList(kept.list, fresh.list, what);
+  }
+  static Image* AddImage(Node* parent, const char* name, Vec2 pos, Vec2 size, Color c) {
+    Node* n = CreateUiNode(name, parent);
+    RectTransform* rt = GetRect(n);
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    auto* img = n->AddComponent<Image>();
+    img->color = c;
+    return img;
+  }
+  UiDrawListSink kept, fresh;
+};
+
+TEST_F(UiRetainedTest, KeptTrianglesMatchAFreshDrawThroughEveryKindOfChange) {
+  Canvas* canvas = CreateCanvas("canvas", 0);
+  Node* root = canvas->node();
+  Image* panel = AddImage(root, "panel", {0, 0}, {800, 1200}, Color::Hex(0xFFF4E0));
+  panel->cornerRadius = 40;
+  panel->outlineWidth = 8;
+  panel->outlineColor = Color::Hex(0x333333);
+  panel->shadowOffset = {0, -12};
+  panel->shadowColor = Color{0, 0, 0, 0.3f};
+  Image* bar = AddImage(panel->node(), "bar", {0, 300}, {600, 60}, Color::Hex(0x44CC66));
+  bar->fillMethod = FillMethod::Horizontal;
+  bar->fillAmount = 0.5f;
+  bar->cornerRadius = 30;
+  Image* dial = AddImage(panel->node(), "dial", {0, 0}, {200, 200}, Color::Hex(0xFFAA00));
+  dial->fillMethod = FillMethod::Radial360;
+  dial->fillAmount = 0.3f;
+  Image* button = AddImage(panel->node(), "button", {0, -300}, {400, 140}, Color::Hex(0x33AAFF));
+  button->cornerRadius = 24;
+  button->node()->AddComponent<Button>();
+  Node* clip = AddImage(root, "clip", {0, 700}, {300, 100}, Color::Hex(0x222222))->node();
+  clip->AddComponent<RectMask>();
+  Image* clipped = AddImage(clip, "clipped", {120, 0}, {200, 80}, Color::Hex(0xFF3366));
+  CanvasGroup* group = panel->node()->AddComponent<CanvasGroup>();
+
+  DrawAndCompare("first frame");
+  DrawAndCompare("still");
+  DrawAndCompare("still again");
+  EXPECT_GE(kept.keptGraphics(), 5u);  // the clipped image is drawn afresh each frame
+
+  bar->fillAmount = 0.8f;
+  DrawAndCompare("fill grows");
+  button->color = Color::Hex(0xFF0000);
+  DrawAndCompare("recoloured");
+  GetRect(dial->node())->anchoredPosition = {50, 20};
+  DrawAndCompare("moved");
+  DrawAndCompare("moved, still");
+  group->alpha = 0.5f;
+  DrawAndCompare("faded group");
+  panel->node()->SetLocalScale({0.9f, 0.9f, 1});
+  DrawAndCompare("scaled parent");
+  GetRect(clipped->node())->anchoredPosition = {60, 0};
+  DrawAndCompare("clipped child moved");
+  Press({0, -300 * 0.9f});  // held: the button shrinks while drawn
+  DrawAndCompare("pressed");
+  Release({0, -300 * 0.9f});
+  DrawAndCompare("released");
+  for (int i = 0; i < 4; ++i) {  // animating every frame
+    dial->fillAmount = 0.1f * static_cast<float>(i + 1);
+    DrawAndCompare("animated " + std::to_string(i));
+  }
+  DrawAndCompare("animation over");
+
+  // A graphic gone: its place is dropped, and one made in its place draws its own picture.
+  Destroy(bar->node());
+  DrawAndCompare("destroyed");
+  const size_t before = kept.keptGraphics();
+  DrawAndCompare("destroyed, later");
+  EXPECT_LT(kept.keptGraphics(), before + 1);
+  Image* again = AddImage(panel->node(), "again", {0, 300}, {600, 60}, Color::Hex(0x4466CC));
+  again->cornerRadius = 10;
+  DrawAndCompare("new graphic");
+  DrawAndCompare("new graphic, still");
+  panel->node()->SetActive(false);
+  DrawAndCompare("panel hidden");
+  panel->node()->SetActive(true);
+  DrawAndCompare("panel shown");
+}
+
+}  // namespace
+}  // namespace tb
