@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr int kPad = 2;             // clear texels round the picture: fringe sl
 constexpr int kMaxLayers = 4;       // shapes baked apart under a translucent tint
 constexpr uint32_t kUnusedFrames = 120;
 constexpr size_t kMaxEntries = 512;
+constexpr size_t kMaxBytes = 4u << 20;  // past this, drawers tessellate until pictures age out
 
 // One sprite (or one of its shapes) rasterised at one pixel scale.
 struct BakedPicture {
@@ -60,7 +62,10 @@ struct Entry {
 struct Cache {
   std::unordered_map<Key, Entry, KeyHash> entries;
   uint32_t frame = 0;
+  size_t bytes = 0;  // of the images held
 };
+
+size_t ImageBytes(const Image& img) { return static_cast<size_t>(img.width()) * img.height() * 4; }
 
 // Never freed: images dropped at exit would report to a registry that may be gone already.
 Cache& TheCache() {
@@ -184,6 +189,10 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
   // A scale on its way somewhere (a zoom) would bake a picture a frame.
   if (bucket != lastBucket_) ok = false;
   lastBucket_ = bucket;
+  // A camera move changes every drawer at once, for a few frames: baking them all would make a
+  // picture of the whole scene at every step of a zoom.
+  if (std::memcmp(list.view().m, lastView_.m, sizeof lastView_.m) != 0) ok = false;
+  lastView_ = list.view();
   // Under a translucent tint the shapes blend with each other one by one: baked together they
   // would blend first and fade as one, so each is baked apart.
   const bool whole = tint.a >= 1.0f;
@@ -195,13 +204,14 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
     const Key k{version, whole ? -1 : i, bucket, list.fringe()};
     auto it = cache.entries.find(k);
     if (it == cache.entries.end()) {
-      if (cache.entries.size() >= kMaxEntries) {
+      if (cache.entries.size() >= kMaxEntries || cache.bytes >= kMaxBytes) {
         ok = false;
         break;
       }
       it = cache.entries
                .emplace(k, Bake(sprite, k.layer, std::exp2(static_cast<float>(bucket) / kStepsPerOctave), k.fringe))
                .first;
+      if (const Image* img = it->second.picture.image.get()) cache.bytes += ImageBytes(*img);
     }
     it->second.lastUse = cache.frame;
     if (it->second.refused) ok = false;
@@ -219,18 +229,20 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
 void VectorBake::Trim() {
   Cache& cache = TheCache();
   ++cache.frame;
-  std::erase_if(cache.entries, [&](const auto& kv) { return cache.frame - kv.second.lastUse > kUnusedFrames; });
+  std::erase_if(cache.entries, [&](const auto& kv) {
+    if (cache.frame - kv.second.lastUse <= kUnusedFrames) return false;
+    if (kv.second.picture.image) cache.bytes -= ImageBytes(*kv.second.picture.image);
+    return true;
+  });
 }
 
-void VectorBake::Clear() { TheCache().entries.clear(); }
+void VectorBake::Clear() {
+  TheCache().entries.clear();
+  TheCache().bytes = 0;
+}
 
 size_t VectorBake::count() { return TheCache().entries.size(); }
 
-size_t VectorBake::bytes() {
-  size_t n = 0;
-  for (const auto& [k, e] : TheCache().entries)
-    if (e.picture.image) n += static_cast<size_t>(e.picture.image->width()) * e.picture.image->height() * 4;
-  return n;
-}
+size_t VectorBake::bytes() { return TheCache().bytes; }
 
 }  // namespace tb

@@ -23,8 +23,9 @@ void RasterizeTriangles(std::span<const Vertex> vertices, std::span<const int> i
 
 /// A drawer's use of baked pictures: call Draw each frame its inputs changed but its content
 /// did not. It draws nothing and says false where a bake would not give the same picture
-/// (a target that samples textures nearest, a scale still changing, a translucent tint over
-/// overlapping shapes it cannot bake apart, a picture too big), so the caller tessellates.
+/// (a target that samples textures nearest, a scale or the camera still changing, a translucent
+/// tint over overlapping shapes it cannot bake apart, a picture too big, 4 MiB of pictures
+/// held), so the caller tessellates.
 class VectorBake {
  public:
   bool Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local = Mat4());
@@ -38,6 +39,7 @@ class VectorBake {
 
  private:
   int lastBucket_ = INT32_MIN;
+  Mat4 lastView_;
 };
 
 }  // namespace tb

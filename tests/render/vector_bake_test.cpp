@@ -89,6 +89,7 @@ TEST_F(VectorBakeTest, DrawsOneTexturedQuadOnceItsScaleHolds) {
     bool allowed;
     bool drawn;
     size_t quads;
+    float pan = 0;  // pixels the camera moved
   };
   const Step steps[] = {
       {"first sight of a scale", 1, Color::White(), true, false, 0},
@@ -96,11 +97,13 @@ TEST_F(VectorBakeTest, DrawsOneTexturedQuadOnceItsScaleHolds) {
       {"the same bucket", 0.98f, Color::White(), true, true, 1},
       {"a zoom goes on", 1.5f, Color::White(), true, false, 0},
       {"translucent: each shape apart", 1.5f, Color::White().WithAlpha(0.5f), true, true, 3},
+      {"the camera moved", 1.5f, Color::White(), true, false, 0, 3},
       {"a nearest-sampling target", 1.5f, Color::White(), false, false, 0},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
     Start(list);
+    list.SetView(Mat4::TRS({st.pan, 0, 0}, {}, Vec3::One()) * camera.ViewMatrix());
     list.AllowDiscStamps(st.allowed);
     list.SetTint(st.tint);
     list.SetTransform(Mat4::TRS({0.3f, 0.1f, 0}, {0, 0, 30}, {st.scale, st.scale, 1}));
