@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/platform/Memory.h"
+#include "engine/render/BoxClip.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Font.h"
 #include "engine/render/Image.h"
@@ -85,6 +86,11 @@ void Renderer::Setup() {
   fastQuadCopies_ = backendName() == "software";
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) staticCacheOn_ = false;
+}
+
+void Renderer::SetQuadCopies(bool on) {
+  Flush();
+  fastQuadCopies_ = on && backendName() == "software";
 }
 
 void Renderer::SetStaticCache(bool on) {
@@ -641,10 +647,6 @@ void Renderer::Flush() {
   } else if (usePicture) {
     // The kept frame, then its dirty places started again and drawn over, clipped.
     copyKept();
-    for (const Box& b : dirty_) {
-      const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
-      start(&r);
-    }
     if (!dirty_.empty()) {
       boxStart_.assign(dirty_.size(), 0);
       for (size_t i = 0; i < dirty_.size(); ++i)
@@ -653,9 +655,18 @@ void Renderer::Flush() {
           if (b.x0 >= cv.box.x0 && b.y0 >= cv.box.y0 && b.x1 <= cv.box.x1 && b.y1 <= cv.box.y1)
             boxStart_[i] = std::max(boxStart_[i], cv.record);
         }
-      DrawFrom(backRun_, &dirty_);
+      if (fastQuadCopies_) {
+        for (const Box& b : dirty_) {
+          const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+          start(&r);
+        }
+        DrawFrom(backRun_, &dirty_);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+      } else {
+        StartPlaces(frameClear_);
+        DrawPlaces();
+      }
       boxStart_.clear();
-      SDL_RenderSetClipRect(renderer_, nullptr);
     }
     redrawnShare_ = static_cast<float>(static_cast<double>(refArea) / screen);
   } else {
@@ -829,6 +840,114 @@ void Renderer::DrawPending(const Pending& p, size_t record, size_t from, size_t 
         DrawRun(verts, vertexCount, scratch_.data(), 0, static_cast<uint32_t>(scratch_.size()), tex);
       i = j;
     }
+  }
+}
+
+// Every dirty place started again in one call: copied from the back picture, or cleared.
+void Renderer::StartPlaces(Color clearColor) {
+  const Rgba8 clear = ToRgba8(clearColor);
+  if (backRun_ > 0) {
+    placeVerts_.clear();
+    placeIdx_.clear();
+    const float tw = static_cast<float>(backW_), th = static_cast<float>(backH_);
+    for (const Box& b : dirty_) {
+      const int base = static_cast<int>(placeVerts_.size());
+      const float xs[4] = {static_cast<float>(b.x0), static_cast<float>(b.x1), static_cast<float>(b.x1),
+                           static_cast<float>(b.x0)};
+      const float ys[4] = {static_cast<float>(b.y0), static_cast<float>(b.y0), static_cast<float>(b.y1),
+                           static_cast<float>(b.y1)};
+      for (int k = 0; k < 4; ++k) placeVerts_.push_back({xs[k], ys[k], 255, 255, 255, 255, xs[k] / tw, ys[k] / th});
+      for (int k : {0, 1, 2, 0, 2, 3}) placeIdx_.push_back(base + k);
+    }
+    if (SDL_RenderGeometry(renderer_, backTexture_, reinterpret_cast<const SDL_Vertex*>(placeVerts_.data()),
+                           static_cast<int>(placeVerts_.size()), placeIdx_.data(),
+                           static_cast<int>(placeIdx_.size())) != 0)
+      spdlog::warn("render: SDL_RenderGeometry failed: {}", SDL_GetError());
+    ++drawCalls_;
+    triangles_ += 2 * dirty_.size();
+    return;
+  }
+  placeRects_.clear();
+  for (const Box& b : dirty_) placeRects_.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderFillRects(renderer_, placeRects_.data(), static_cast<int>(placeRects_.size()));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  ++drawCalls_;
+}
+
+// The draws of every dirty place, cut to it on the CPU. Places do not overlap, so only each
+// one's own order matters: the places' runs go out together, one call per texture in turn,
+// where scissoring would take a call per run of each place.
+void Renderer::DrawPlaces() {
+  clipVerts_.clear();
+  segments_.clear();
+  for (size_t bi = 0; bi < dirty_.size(); ++bi) {
+    const Box& b = dirty_[bi];
+    const size_t first = std::max(backRun_, bi < boxStart_.size() ? boxStart_[bi] : size_t{0});
+    const float bx0 = static_cast<float>(b.x0), by0 = static_cast<float>(b.y0);
+    const float bx1 = static_cast<float>(b.x1), by1 = static_cast<float>(b.y1);
+    size_t record = 0;
+    for (size_t li = 0; li < pendingCount_; record += pending_[li].cmds.size(), ++li) {
+      const Pending& p = pending_[li];
+      const Vertex* verts = p.vertices.data();
+      for (size_t j = first > record ? first - record : 0; j < p.cmds.size(); ++j) {
+        // A textured draw whose texture could not be made is left out.
+        if (!p.textures[j] && p.cmds[j].texture) continue;
+        const DrawRecord& d = draws_[record + j];
+        if (!Overlaps(d.x0, d.y0, d.x1, d.y1, b.x0, b.y0, b.x1, b.y1)) continue;
+        SDL_Texture* tex = p.textures[j];
+        if (segments_.empty() || segments_.back().place != bi || segments_.back().tex != tex)
+          segments_.push_back({tex, static_cast<uint32_t>(clipVerts_.size()), 0, bi});
+        const int* ix = p.indices.data() + p.cmds[j].firstIndex;
+        const uint32_t n = p.cmds[j].indexCount - p.cmds[j].indexCount % 3;
+        const bool inside = d.x0 >= b.x0 && d.y0 >= b.y0 && d.x1 <= b.x1 && d.y1 <= b.y1;
+        for (uint32_t k = 0; k < n; k += 3) {
+          const Vertex &v0 = verts[ix[k]], &v1 = verts[ix[k + 1]], &v2 = verts[ix[k + 2]];
+          if (!inside) {
+            const float x0 = std::min({v0.x, v1.x, v2.x}), x1 = std::max({v0.x, v1.x, v2.x});
+            const float y0 = std::min({v0.y, v1.y, v2.y}), y1 = std::max({v0.y, v1.y, v2.y});
+            if (x1 <= bx0 || x0 >= bx1 || y1 <= by0 || y0 >= by1) continue;
+            if (x0 < bx0 || x1 > bx1 || y0 < by0 || y1 > by1) {
+              ClipTriangleToBox(v0, v1, v2, bx0, by0, bx1, by1, clipVerts_);
+              continue;
+            }
+          }
+          clipVerts_.push_back(v0);
+          clipVerts_.push_back(v1);
+          clipVerts_.push_back(v2);
+        }
+        segments_.back().count = static_cast<uint32_t>(clipVerts_.size()) - segments_.back().first;
+      }
+    }
+  }
+  // Each turn takes the texture of the first place with runs left, and the head run of every
+  // place that draws with it next.
+  placeCursor_.assign(dirty_.size() + 1, 0);
+  size_t* begin = placeCursor_.data();
+  {
+    size_t s = 0;
+    for (size_t bi = 0; bi <= dirty_.size(); ++bi) {
+      begin[bi] = s;
+      while (s < segments_.size() && segments_[s].place == bi) ++s;
+    }
+  }
+  std::vector<size_t> cursor(begin, begin + dirty_.size());
+  auto end = [&](size_t bi) { return begin[bi + 1]; };
+  for (size_t left = segments_.size(); left > 0;) {
+    size_t head = 0;
+    while (cursor[head] == end(head)) ++head;
+    SDL_Texture* tex = segments_[cursor[head]].tex;
+    scratch_.clear();
+    for (size_t bi = head; bi < dirty_.size(); ++bi) {
+      if (cursor[bi] == end(bi) || segments_[cursor[bi]].tex != tex) continue;
+      const Segment& sg = segments_[cursor[bi]++];
+      --left;
+      for (uint32_t k = 0; k < sg.count; ++k) scratch_.push_back(static_cast<int>(sg.first + k));
+    }
+    if (!scratch_.empty())
+      DrawRun(clipVerts_.data(), static_cast<int>(clipVerts_.size()), scratch_.data(), 0,
+              static_cast<uint32_t>(scratch_.size()), tex);
   }
 }
 

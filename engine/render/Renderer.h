@@ -24,6 +24,7 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace tb {
 
@@ -50,6 +51,9 @@ class Renderer {
   std::string backendName() const;
   /// Textures are sampled bilinearly (GPU backends; the software one samples nearest).
   bool filtersTextures() const { return !fastQuadCopies_; }
+  /// The software backend draws upright textured quads as copies. Off, it draws everything as
+  /// triangles and takes a GPU backend's path (tests of that path).
+  void SetQuadCopies(bool on);
   SDL_Renderer* sdl() const { return renderer_; }
 
   void SetClearColor(Color c) { clearColor_ = c; }
@@ -140,6 +144,8 @@ class Renderer {
   void DrawFrom(size_t fromRecord, const std::vector<Box>* clip);
   void CullUnderCovers(size_t record, const Vertex* verts, const int* ix, uint32_t n);
   void DrawPending(const Pending& p, size_t record, size_t from, size_t to, const std::vector<Box>* clip);
+  void StartPlaces(Color clear);
+  void DrawPlaces();
   void UpdateBackPicture(int w, int h);
   void EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h);
   static void Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
@@ -189,6 +195,17 @@ class Renderer {
   std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;
   std::vector<int> rebased_;  // a textured run's indices from the first vertex it uses
+  // The dirty places' draws cut to them (GPU backends): per place its runs by texture, in order.
+  struct Segment {
+    SDL_Texture* tex;
+    uint32_t first, count;  // vertices in clipVerts_, three a triangle
+    size_t place;
+  };
+  std::vector<Vertex> clipVerts_, placeVerts_;
+  std::vector<int> placeIdx_;
+  std::vector<Segment> segments_;
+  std::vector<size_t> placeCursor_;
+  std::vector<SDL_Rect> placeRects_;
   // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
   SDL_Texture* backTexture_ = nullptr;
   int backW_ = 0, backH_ = 0;

@@ -437,6 +437,64 @@ TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
   }
 }
 
+// On a GPU backend's path a frame's changed places go out together, cut to them on the CPU:
+// the kept frame, one call starting every place, one call per texture in turn, however many
+// places changed. (The software rasteriser puts the cut corners on whole pixels, so pixels
+// are compared away from the places' edges.)
+TEST(Renderer, ChangedPlacesOfAFrameGoOutTogether) {
+  auto kept = Renderer::CreateHeadless(200, 120), whole = Renderer::CreateHeadless(200, 120);
+  ASSERT_TRUE(kept && whole);
+  whole->SetStaticCache(false);
+  Camera2D camera;
+  camera.SetViewport(200, 120);
+  camera.orthographicSize = 3;
+  Image badge(4, 4);
+  badge.Fill(Color::Hex(0x22CC44));
+  DrawList list;
+  // Still twice (the kept frame is made), moved (the back picture is made of the still draws
+  // in front), moved again: the frame measured.
+  for (float shift : {0.0f, 0.0f, 0.3f, 0.6f}) {
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    list.AddRect({-5, -3}, {5, 3}, LinearGradient::Vertical({-5, -3}, {5, 3}, Color::Hex(0x2E7D32), kSky));
+    // Enough still geometry ahead of the moving shapes for a back picture to start places from.
+    for (int i = 0; i < 120; ++i)
+      list.AddCircleOutline({-4.8f + (i % 20) * 0.5f, -2.8f + (i / 20) * 0.25f}, 0.2f, Color::Hex(0x6B3F1D), 0.05f);
+    list.SetSortKey({1, 0, 0});
+    for (int i = 0; i < 5; ++i) list.AddCapsule({-4 + 2.0f * i + shift, 0}, {-4 + 2.0f * i + shift, 1.2f}, 0.3f, kRed);
+    list.SetSortKey({2, 0, 0});
+    for (int i = 0; i < 5; ++i) list.AddImage(&badge, {-4.2f + 2.0f * i, 1.0f}, {-3.6f + 2.0f * i, 1.6f});
+    const uint64_t calls = kept->drawCalls();
+    for (Renderer* r : {kept.get(), whole.get()}) {
+      r->SetQuadCopies(false);
+      r->Clear();
+      r->Submit(list);
+      r->Flush();
+    }
+    if (shift < 0.5f) {
+      kept->Present();
+      whole->Present();
+      continue;
+    }
+    EXPECT_LT(kept->redrawnShareLastFrame(), 0.5f);
+    EXPECT_EQ(kept->drawCalls() - calls, 4u);  // not 1 + 5 starts + 5 x 2 runs
+    for (int i = 0; i < 5; ++i) {
+      const Vec2 capsule = camera.WorldToScreen({-4 + 2.0f * i + shift, 0.3f});
+      const Vec2 onBadge = camera.WorldToScreen({-3.9f + 2.0f * i, 1.4f});
+      const Vec2 left = camera.WorldToScreen({-4.1f + 2.0f * i, -0.2f});  // where it was
+      for (Vec2 p : {capsule, onBadge, left}) {
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        EXPECT_TRUE(Near(kept->ReadPixel(x, y), whole->ReadPixel(x, y))) << i << " at " << x << "," << y;
+      }
+      EXPECT_TRUE(
+          Near(kept->ReadPixel(static_cast<int>(onBadge.x), static_cast<int>(onBadge.y)), Color::Hex(0x22CC44)));
+      EXPECT_TRUE(Near(kept->ReadPixel(static_cast<int>(capsule.x), static_cast<int>(capsule.y)), kRed));
+    }
+    kept->Present();
+    whole->Present();
+  }
+}
+
 // What changes under an opaque panel that holds still is not drawn again, and the pixels stay
 // those of drawing everything while the panel holds, moves, fades or goes. A row of copied
 // quads (as a text is) beside a moving shape only draws the quad it touches again.
