@@ -8,7 +8,7 @@ endif()
 
 set(TB_WEB_HEADERS "${CMAKE_BINARY_DIR}/web-headers")
 file(MAKE_DIRECTORY "${TB_WEB_HEADERS}")
-foreach(dir nlohmann spdlog fmt CLI)
+foreach(dir nlohmann spdlog fmt CLI xxhash.h)
   if(NOT EXISTS "${TB_WEB_HEADERS}/${dir}")
     file(CREATE_LINK "/usr/include/${dir}" "${TB_WEB_HEADERS}/${dir}" SYMBOLIC)
   endif()

@@ -211,6 +211,7 @@ void DrawList::Begin(const Image* texture) {
   c.texture = texture;
   c.firstIndex = static_cast<uint32_t>(indices_.size());
   c.seq = static_cast<uint32_t>(commands_.size());
+  c.firstVertex = static_cast<uint32_t>(vertices_.size());
   commands_.push_back(c);
 }
 
@@ -773,6 +774,11 @@ bool RetainedDraw::Miss(const Key& k) {
 
 std::vector<DrawCommand> DrawList::SortedCommands() const {
   std::vector<DrawCommand> out = commands_;
+  // A primitive opens its command before it adds vertices, so a command's vertices run from
+  // its first to the next command's.
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i].vertexCount =
+        (i + 1 < out.size() ? out[i + 1].firstVertex : static_cast<uint32_t>(vertices_.size())) - out[i].firstVertex;
   std::stable_sort(out.begin(), out.end(),
                    [](const DrawCommand& a, const DrawCommand& b) { return DrawsBefore(a.key, b.key); });
   return out;

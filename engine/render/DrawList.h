@@ -46,6 +46,9 @@ struct DrawCommand {
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
   uint32_t seq = 0;  // insertion order, the tie-break
+  // The vertices its indices use, [firstVertex, firstVertex + vertexCount): each command's
+  // vertices follow each other in the list (vertexCount is filled by SortedCommands).
+  uint32_t firstVertex = 0, vertexCount = 0;
 };
 
 /// Colour ramp along the segment from -> to (local units), clamped at both ends.
@@ -198,7 +201,7 @@ class DrawList {
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
   const std::vector<DrawCommand>& commands() const { return commands_; }
-  /// Commands in draw order.
+  /// Commands in draw order, with their vertex ranges.
   std::vector<DrawCommand> SortedCommands() const;
   size_t triangleCount() const { return indices_.size() / 3; }
 

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
+// Inlined: no library to link, and the browser build takes the header alone.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>
@@ -224,69 +227,23 @@ bool AsCopy(const Vertex* v, const int* i, SDL_Rect& src, SDL_FRect& dst, float 
 
 namespace {
 
-// Word-at-a-time mixing; only compares a draw with the same draw a frame earlier.
 uint64_t Mix(uint64_t h, uint64_t w) {
   h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h * 0xFF51AFD7ED558CCDull;
 }
-// Four lanes mixed side by side: one chain of dependent multiplies was most of the cost of
-// hashing a frame's geometry.
-struct Lanes {
-  uint64_t l[4];
-  explicit Lanes(uint64_t h) : l{h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull} {}
-  void Add(const uint64_t w[4]) {
-    for (int i = 0; i < 4; ++i) l[i] = Mix(l[i], w[i]);
-  }
-  uint64_t Fold() const { return Mix(Mix(l[0], l[1]), Mix(l[2], l[3])); }
-};
-uint64_t HashBytes(uint64_t h, const void* data, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  if (n >= 32) {
-    Lanes lanes(h);
-    for (; n >= 32; n -= 32, p += 32) {
-      uint64_t w[4];
-      std::memcpy(w, p, 32);
-      lanes.Add(w);
-    }
-    h = lanes.Fold();
-  }
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = Mix(h, w);
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  return Mix(h, tail ^ n);
-}
 
 // What a draw puts on screen: its texture (and version), its vertices and its triangles
 // relative to its first vertex, so the same picture drawn after a changed one still matches.
-// Also the pixels it may touch (lo, hi: the vertex range it uses).
-uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx, int& lo, int& hi) {
+// Only compares a draw with the same draw a frame earlier. rel is scratch.
+uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx, std::vector<int>& rel) {
   uint64_t h = Mix(c.texture ? c.texture->id() : 0, c.texture ? c.texture->version() : 0);
-  lo = INT_MAX, hi = -1;
   if (c.indexCount == 0) return h;
   const int* ix = idx + c.firstIndex;
-  for (uint32_t k = 0; k < c.indexCount; ++k) {
-    lo = std::min(lo, ix[k]);
-    hi = std::max(hi, ix[k]);
-  }
-  h = Mix(h, (static_cast<uint64_t>(c.indexCount) << 32) | static_cast<uint32_t>(hi - lo));
-  // The triangles, relative to the first vertex: two indices to a word, eight to a step.
-  Lanes lanes(0);
-  uint32_t k = 0;
-  auto pair = [&](uint32_t at) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(ix[at] - lo)) << 32 | static_cast<uint32_t>(ix[at + 1] - lo);
-  };
-  for (; k + 8 <= c.indexCount; k += 8) {
-    const uint64_t w[4] = {pair(k), pair(k + 2), pair(k + 4), pair(k + 6)};
-    lanes.Add(w);
-  }
-  uint64_t tri = lanes.Fold();
-  for (; k < c.indexCount; ++k) tri = Mix(tri, static_cast<uint64_t>(ix[k] - lo));
-  h = Mix(h, tri);
-  return HashBytes(h, verts + lo, sizeof(Vertex) * static_cast<size_t>(hi - lo + 1));
+  const int lo = static_cast<int>(c.firstVertex);
+  rel.resize(c.indexCount);
+  for (uint32_t k = 0; k < c.indexCount; ++k) rel[k] = ix[k] - lo;
+  h = XXH3_64bits_withSeed(rel.data(), rel.size() * sizeof(int), h);
+  return XXH3_64bits_withSeed(verts + lo, sizeof(Vertex) * c.vertexCount, h);
 }
 
 bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
@@ -339,10 +296,10 @@ void Renderer::Submit(const DrawList& list) {
     // The texture is fixed now: the image may change or go before the frame is drawn.
     p.textures[i] = c.texture ? TextureFor(*c.texture) : plain;
     DrawRecord d;
-    int lo, hi;
-    d.hash = HashCommand(c, verts, idx, lo, hi);
+    d.hash = HashCommand(c, verts, idx, relIndices_);
     d.textured = c.texture != nullptr;
-    if (hi >= lo) {
+    const int lo = static_cast<int>(c.firstVertex), hi = lo + static_cast<int>(c.vertexCount) - 1;
+    if (c.indexCount > 0 && hi >= lo) {
       float x0 = verts[lo].x, y0 = verts[lo].y, x1 = x0, y1 = y0;
       for (int k = lo + 1; k <= hi; ++k) {
         x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
@@ -1101,6 +1058,9 @@ void Renderer::ReleaseFrameBuffers() {
   std::vector<int>().swap(scratch_);
   std::vector<Box>().swap(dirty_);
   std::vector<DrawRecord>().swap(draws_);
+  std::vector<int>().swap(relIndices_);
+  std::vector<Vertex>().swap(clipVerts_);
+  std::vector<Segment>().swap(segments_);
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {

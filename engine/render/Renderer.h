@@ -194,7 +194,8 @@ class Renderer {
   std::vector<uint32_t> seqToSorted_;
   std::vector<size_t> boxStart_;  // per dirty place, the first draw that shows there
   std::vector<int> scratch_;
-  std::vector<int> rebased_;  // a textured run's indices from the first vertex it uses
+  std::vector<int> relIndices_;  // a draw's indices from its first vertex, to hash
+  std::vector<int> rebased_;     // a textured run's indices from the first vertex it uses
   // The dirty places' draws cut to them (GPU backends): per place its runs by texture, in order.
   struct Segment {
     SDL_Texture* tex;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/Font.h"
 #include "engine/render/Image.h"
 
 namespace tb {
@@ -44,6 +45,47 @@ TEST(DrawList, SameKeyAndTextureShareOneCommand) {
   dl.SetSortKey({0, 1, 0});
   dl.AddRect({0, 0}, {5, 5}, Color::White());
   EXPECT_EQ(dl.commands().size(), 3u);
+}
+
+// The renderer hashes and bounds a command by the vertex range SortedCommands gives it: every
+// index of a command must fall inside it, whatever mix of primitives, keys, textures, text,
+// stamps and replays built the list.
+TEST(DrawList, EveryCommandsIndicesStayInsideItsVertexRange) {
+  Font* font = Font::Get(FontFace::Black);
+  ASSERT_NE(font, nullptr);
+  Image img(4, 4);
+  DrawList dl, source;
+  RetainedGeometry kept;
+  const DrawList::Mark m = source.MarkHere();
+  source.AddRoundedRect({0, 0}, {3, 2}, 0.5f, Color::Hex(0x3366FF));
+  ASSERT_TRUE(source.CaptureSince(m, kept));
+  TextStyle style;
+  style.outlineWidth = 0.1f;
+  for (int round = 0; round < 3; ++round) {
+    dl.SetSortKey({round % 2, 0, 0});
+    dl.AddCircle({0, 0}, 2, Color::White());
+    dl.AddImage(&img, {0, 0}, {4, 4});
+    dl.AddText(*font, "12", {1, 1}, style);
+    dl.SetSortKey({1 - round % 2, 0, 0});
+    dl.Replay(kept);
+    dl.SetDiscStamps(true);
+    dl.AddCapsule({0, 0}, {0, 1}, 0.2f, Color::Hex(0xFF0000));
+    dl.SetDiscStamps(false);
+    dl.AddPolyline(std::vector<Vec2>{{0, 0}, {1, 2}, {3, 1}}, Color::White(), 0.2f);
+    dl.AddPolygon(std::vector<Vec2>{{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}}, Color::White());
+  }
+  const std::vector<DrawCommand> cmds = dl.SortedCommands();
+  ASSERT_GT(cmds.size(), 6u);
+  size_t vertices = 0;
+  for (const DrawCommand& c : cmds) {
+    vertices += c.vertexCount;
+    for (uint32_t k = 0; k < c.indexCount; ++k) {
+      const int i = dl.indices()[c.firstIndex + k];
+      ASSERT_GE(i, static_cast<int>(c.firstVertex));
+      ASSERT_LT(i, static_cast<int>(c.firstVertex + c.vertexCount));
+    }
+  }
+  EXPECT_EQ(vertices, dl.vertices().size());
 }
 
 // Small fringed round shapes become a few textured triangles; anything else stays tessellated.
