@@ -880,17 +880,16 @@ void Renderer::DrawPlaces() {
   }
   // Each turn takes the texture of the first place with runs left, and the head run of every
   // place that draws with it next.
-  placeCursor_.assign(dirty_.size() + 1, 0);
-  size_t* begin = placeCursor_.data();
-  {
-    size_t s = 0;
-    for (size_t bi = 0; bi <= dirty_.size(); ++bi) {
-      begin[bi] = s;
-      while (s < segments_.size() && segments_[s].place == bi) ++s;
-    }
+  // Each place's runs follow each other in segments_: [placeEnd_[bi - 1], placeEnd_[bi]).
+  placeEnd_.assign(dirty_.size(), 0);
+  placeCursor_.assign(dirty_.size(), 0);
+  for (size_t bi = 0, s = 0; bi < dirty_.size(); ++bi) {
+    placeCursor_[bi] = s;
+    while (s < segments_.size() && segments_[s].place == bi) ++s;
+    placeEnd_[bi] = s;
   }
-  std::vector<size_t> cursor(begin, begin + dirty_.size());
-  auto end = [&](size_t bi) { return begin[bi + 1]; };
+  std::vector<size_t>& cursor = placeCursor_;
+  auto end = [&](size_t bi) { return placeEnd_[bi]; };
   for (size_t left = segments_.size(); left > 0;) {
     size_t head = 0;
     while (cursor[head] == end(head)) ++head;

@@ -205,7 +205,7 @@ class Renderer {
   std::vector<Vertex> clipVerts_, placeVerts_;
   std::vector<int> placeIdx_;
   std::vector<Segment> segments_;
-  std::vector<size_t> placeCursor_;
+  std::vector<size_t> placeCursor_, placeEnd_;  // per place: its next run, and past its last
   std::vector<SDL_Rect> placeRects_;
   // The back picture: the leading draws that held still, alone (see UpdateBackPicture).
   SDL_Texture* backTexture_ = nullptr;
