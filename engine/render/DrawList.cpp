@@ -17,13 +17,18 @@ constexpr float kMaxMiterInv2 = 4.0f;  // limits miters to twice the offset
 // on a texel in an odd-sized box whose outer ring is clear (bilinear reads stay inside).
 constexpr float kStampStep = 0.25f;
 constexpr int kStampCount = 64;
+// Each disc also as a strip: its left half, then its middle column held for this many texels.
+// A capsule is two quads reading it there and back (a quad's uv is linear, so its middle
+// cannot be held inside one quad of the disc itself); a rounded box's rows the same.
+constexpr int kStripRun = 32;
 
 struct DiscAtlas {
   struct Box {
-    int x = 0, y = 0, size = 0;
+    int x = 0, y = 0, size = 0;  // a strip's box is size high and size / 2 + 2 + kStripRun wide
   };
   Image* image = nullptr;
   Box boxes[kStampCount];
+  Box strips[kStampCount];
 };
 
 const DiscAtlas& Discs() {
@@ -33,17 +38,26 @@ const DiscAtlas& Discs() {
     // The top-left 2x2 texels are opaque: uv (0, 0) reads plain white there, so untextured
     // geometry can be drawn with this image too (see PlainTexture).
     int x = 2, y = 0, rowH = 2;
-    for (int i = 0; i < kStampCount; ++i) {
-      const float r = kStampStep * (i + 1);
-      const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
-      if (x + size > kWidth) {
+    auto place = [&](int w, int h) {
+      if (x + w > kWidth) {
         x = 0;
         y += rowH;
         rowH = 0;
       }
-      a.boxes[i] = {x, y, size};
-      x += size;
-      rowH = std::max(rowH, size);
+      const DiscAtlas::Box b{x, y, h};
+      x += w;
+      rowH = std::max(rowH, h);
+      return b;
+    };
+    for (int i = 0; i < kStampCount; ++i) {
+      const float r = kStampStep * (i + 1);
+      const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
+      a.boxes[i] = place(size, size);
+    }
+    for (int i = 0; i < kStampCount; ++i) {
+      const int size = a.boxes[i].size;
+      // A clear column closes it, as the ring closes a disc: the next box's reads stay clean.
+      a.strips[i] = place(size / 2 + 2 + kStripRun, size);
     }
     // Never freed: lists and renderers that outlive any one scene point at it.
     a.image = new Image(kWidth, y + rowH, Image::Format::Alpha);
@@ -51,13 +65,19 @@ const DiscAtlas& Discs() {
     for (int i = 0; i < kStampCount; ++i) {
       const float r = kStampStep * (i + 1);
       const DiscAtlas::Box& b = a.boxes[i];
+      const DiscAtlas::Box& st = a.strips[i];
       const float c = b.size * 0.5f;
-      for (int ty = 0; ty < b.size; ++ty)
-        for (int tx = 0; tx < b.size; ++tx) {
-          const float d = std::hypot(tx + 0.5f - c, ty + 0.5f - c);
-          const float alpha = std::clamp(r + kFringe * 0.5f - d, 0.0f, 1.0f);
-          a.image->data()[(b.y + ty) * kWidth + b.x + tx] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
-        }
+      auto alpha = [&](float dx, float dy) {
+        const float v = std::clamp(r + kFringe * 0.5f - std::hypot(dx, dy), 0.0f, 1.0f);
+        return static_cast<uint8_t>(v * 255.0f + 0.5f);
+      };
+      for (int ty = 0; ty < b.size; ++ty) {
+        for (int tx = 0; tx < b.size; ++tx)
+          a.image->data()[(b.y + ty) * kWidth + b.x + tx] = alpha(tx + 0.5f - c, ty + 0.5f - c);
+        // Past the middle column (texel size / 2) the strip stays on it.
+        for (int tx = 0; tx < st.size / 2 + 1 + kStripRun; ++tx)
+          a.image->data()[(st.y + ty) * kWidth + st.x + tx] = alpha(std::min(tx + 0.5f - c, 0.0f), ty + 0.5f - c);
+      }
     }
     a.image->MarkDirty();
     return a;
@@ -544,7 +564,19 @@ bool DrawList::StampRounded(Vec2 origin, Vec2 t, Vec2 n, float len, float wid, f
     return k;
   };
   Station su[4], sv[4];
-  const int nu = stations(len, box.x, iw, su), nv = stations(wid, box.y, ih, sv);
+  int nu = 0, nv = 0;
+  const DiscAtlas::Box& strip = atlas.strips[i];
+  const float texelsPerUnit = box.size * 0.5f / half;
+  if (len > 0 && len * 0.5f * texelsPerUnit <= kStripRun) {
+    // Along t, the strip out to the middle and back: two quads where the disc takes three.
+    su[nu++] = {-half, strip.x * iw};
+    su[nu++] = {len * 0.5f, (strip.x + box.size * 0.5f + len * 0.5f * texelsPerUnit) * iw};
+    su[nu++] = {len + half, strip.x * iw};
+    nv = stations(wid, strip.y, ih, sv);
+  } else {
+    nu = stations(len, box.x, iw, su);
+    nv = stations(wid, box.y, ih, sv);
+  }
   Begin(atlas.image);
   const int base = static_cast<int>(vertices_.size());
   for (int j = 0; j < nv; ++j)

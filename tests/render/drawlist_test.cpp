@@ -100,9 +100,9 @@ TEST(DrawList, DiscStampsTakeSmallFringedRoundShapesOnly) {
   };
   const Case cases[] = {
       {"circle", true, true, Kind::Circle, 3, 2},
-      {"capsule", true, true, Kind::Capsule, 3, 6},
-      {"rounded rectangle", true, true, Kind::RoundedRect, 3, 18},
-      {"largest stamped", true, true, Kind::Capsule, 16, 6},
+      {"capsule", true, true, Kind::Capsule, 3, 4},
+      {"rounded rectangle", true, true, Kind::RoundedRect, 3, 12},
+      {"largest stamped", true, true, Kind::Capsule, 16, 4},
       {"too big", true, true, Kind::Circle, 17, 0},
       {"corners under half a pixel", true, true, Kind::RoundedRect, 0.4f, 0},
       {"fringe off", true, false, Kind::Capsule, 3, 0},
