@@ -112,7 +112,8 @@ struct PlayRun {
   bool devicesPending = false;  // the audio and rumble devices open after the first frame
   std::future<void> rigs;       // the rig preload, started after the first frame unless it already runs
   uint64_t last = 0;
-  int64_t presentedFrames = 0;  // window runs: frames shown
+  uint64_t headlessPacedAt = 0;  // when the last paced headless frame began (0: none)
+  int64_t presentedFrames = 0;   // window runs: frames shown
   int exitCode = 0;
   FrameStats stats;     // --stats
   double submitMs = 0;  // this frame's submits
@@ -429,6 +430,18 @@ bool PlayRun::Frame() {
     if (dt > 0.1f) dt = 0.1f;  // a stall (debugger, drag) must not fast-forward the game
     Application::SetScreenSize(platform->width(), platform->height());
     Screen::SetSize(platform->width(), platform->height(), platform->pointWidth(), platform->pointHeight());
+  }
+  // A headless frame runs far faster than its 1/60 s, which would let the game's clock run
+  // ahead of an answer still on the network and give up on it: while a request is out, each
+  // frame takes its time.
+  if (o.headless && HttpRequestsInFlight() > 0) {
+    const double due = static_cast<double>(headlessPacedAt) + kHeadlessFrame * SDL_GetPerformanceFrequency();
+    const double now = static_cast<double>(SDL_GetPerformanceCounter());
+    if (headlessPacedAt && now < due)
+      SDL_Delay(static_cast<Uint32>((due - now) * 1000 / SDL_GetPerformanceFrequency()));
+    headlessPacedAt = SDL_GetPerformanceCounter();
+  } else {
+    headlessPacedAt = 0;
   }
   const uint64_t calls0 = renderer->drawCalls(), tris0 = renderer->triangles();
   const uint64_t t0 = SDL_GetPerformanceCounter();

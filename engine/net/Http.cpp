@@ -229,15 +229,24 @@ void WarmUpHttp() {
 
 HttpResponse SendHttpRequest(const HttpRequest& request) { return Perform(request, nullptr); }
 
+static std::atomic<int> gInFlight{0};
+
 void SendHttpRequestAsync(HttpRequest request, std::function<void(const HttpResponse&)> onDone) {
   auto& workers = HttpWorkers::Get();
+  gInFlight.fetch_add(1);
   workers.Submit([&workers, request = std::move(request), onDone = std::move(onDone)]() mutable {
     HttpResponse response = Perform(request, workers.stopping());
-    if (workers.stopping()->load()) return;
+    if (workers.stopping()->load()) {
+      gInFlight.fetch_sub(1);
+      return;
+    }
     MainThreadQueue::Get().Post([onDone = std::move(onDone), response = std::move(response)] {
       if (onDone) onDone(response);
+      gInFlight.fetch_sub(1);
     });
   });
 }
+
+int HttpRequestsInFlight() { return gInFlight.load(); }
 
 }  // namespace tb

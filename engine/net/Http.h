@@ -45,4 +45,7 @@ HttpResponse SendHttpRequest(const HttpRequest& request);
 /// Requests still running when the program exits are aborted and their callbacks never run.
 void SendHttpRequestAsync(HttpRequest request, std::function<void(const HttpResponse&)> onDone);
 
+/// Asynchronous requests sent whose callbacks have not run yet.
+int HttpRequestsInFlight();
+
 }  // namespace tb

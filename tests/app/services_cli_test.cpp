@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/app/RunGame.h"
 #include "tests/net/LoopbackHttpServer.h"
@@ -73,7 +75,9 @@ TEST(ServicesCli, OfflineRunStartsUpWithoutTheNetwork) {
 
 TEST(ServicesCli, ANewPlayerInCaliforniaAnswersTheCaliforniaNoticeByScript) {
   const fs::path dir = Fresh("ccpa");
+  // A slow answer: a headless run's frames pass the lookup's three seconds long before it comes.
   tb::test::LoopbackHttpServer geo([](const tb::test::LoopbackHttpServer::Request&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return tb::test::LoopbackHttpServer::Reply{200, R"({"status":"success","regionName":"California"})"};
   });
   std::ofstream(dir / "s.json") << R"([{"tap": "ButtonAgree"}, {"wait_scene": "Home"}, {"tap": "toggleAgeCCPA"},

@@ -141,6 +141,11 @@ void SendHttpRequestAsync(HttpRequest request, std::function<void(const HttpResp
   emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_VI, StartOnMainThread, raw);
 }
 
+int HttpRequestsInFlight() {
+  std::lock_guard<std::mutex> lock(PendingMutex());
+  return static_cast<int>(PendingRequests().size());
+}
+
 bool IsNetworkAvailable() {
   const int forced = g_online.load();
   if (forced >= 0) return forced == 1;
