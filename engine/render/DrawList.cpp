@@ -19,8 +19,9 @@ constexpr float kStampStep = 0.25f;
 constexpr int kStampCount = 64;
 // Each disc also as a strip: its left half, then its middle column held for this many texels.
 // A capsule is two quads reading it there and back (a quad's uv is linear, so its middle
-// cannot be held inside one quad of the disc itself); a rounded box's rows the same.
-constexpr int kStripRun = 32;
+// cannot be held inside one quad of the disc itself); a rounded box's rows the same. A rig's
+// limbs reach 16 texels of half length in all but a few percent of its capsules.
+constexpr int kStripRun = 16;
 
 struct DiscAtlas {
   struct Box {
@@ -35,29 +36,33 @@ const DiscAtlas& Discs() {
   static const DiscAtlas atlas = [] {
     DiscAtlas a;
     constexpr int kWidth = 512;
-    // The top-left 2x2 texels are opaque: uv (0, 0) reads plain white there, so untextured
-    // geometry can be drawn with this image too (see PlainTexture).
-    int x = 2, y = 0, rowH = 2;
-    auto place = [&](int w, int h) {
-      if (x + w > kWidth) {
+    // Shelves of boxes, tallest first, so a shelf wastes little above its shorter boxes. The
+    // top-left 2x2 texels are opaque: uv (0, 0) reads plain white there, so untextured
+    // geometry can be drawn with this image too (see PlainTexture); a clear column keeps them
+    // out of the first box's reads.
+    struct Ask {
+      int w, h;
+      DiscAtlas::Box* out;
+    };
+    std::vector<Ask> asks;
+    for (int i = 0; i < kStampCount; ++i) {
+      const float r = kStampStep * (i + 1);
+      const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
+      asks.push_back({size, size, &a.boxes[i]});
+      // A clear column closes a strip, as the ring closes a disc: the next box's reads stay clean.
+      asks.push_back({size / 2 + 2 + kStripRun, size, &a.strips[i]});
+    }
+    std::stable_sort(asks.begin(), asks.end(), [](const Ask& l, const Ask& r) { return l.h > r.h; });
+    int x = 3, y = 0, rowH = 2;
+    for (const Ask& ask : asks) {
+      if (x + ask.w > kWidth) {
         x = 0;
         y += rowH;
         rowH = 0;
       }
-      const DiscAtlas::Box b{x, y, h};
-      x += w;
-      rowH = std::max(rowH, h);
-      return b;
-    };
-    for (int i = 0; i < kStampCount; ++i) {
-      const float r = kStampStep * (i + 1);
-      const int size = 2 * static_cast<int>(std::ceil(r + 1.5f)) + 1;
-      a.boxes[i] = place(size, size);
-    }
-    for (int i = 0; i < kStampCount; ++i) {
-      const int size = a.boxes[i].size;
-      // A clear column closes it, as the ring closes a disc: the next box's reads stay clean.
-      a.strips[i] = place(size / 2 + 2 + kStripRun, size);
+      *ask.out = {x, y, ask.h};
+      x += ask.w;
+      rowH = std::max(rowH, ask.h);
     }
     // Never freed: lists and renderers that outlive any one scene point at it.
     a.image = new Image(kWidth, y + rowH, Image::Format::Alpha);

@@ -90,7 +90,7 @@ TEST(DrawList, EveryCommandsIndicesStayInsideItsVertexRange) {
 
 // Small fringed round shapes become a few textured triangles; anything else stays tessellated.
 TEST(DrawList, DiscStampsTakeSmallFringedRoundShapesOnly) {
-  enum class Kind { Circle, Capsule, RoundedRect };
+  enum class Kind { Circle, Capsule, LongCapsule, RoundedRect };
   struct Case {
     const char* what;
     bool stamps, fringe;
@@ -103,6 +103,7 @@ TEST(DrawList, DiscStampsTakeSmallFringedRoundShapesOnly) {
       {"capsule", true, true, Kind::Capsule, 3, 4},
       {"rounded rectangle", true, true, Kind::RoundedRect, 3, 12},
       {"largest stamped", true, true, Kind::Capsule, 16, 4},
+      {"longer than the strip: three quads", true, true, Kind::LongCapsule, 3, 6},
       {"too big", true, true, Kind::Circle, 17, 0},
       {"corners under half a pixel", true, true, Kind::RoundedRect, 0.4f, 0},
       {"fringe off", true, false, Kind::Capsule, 3, 0},
@@ -116,8 +117,10 @@ TEST(DrawList, DiscStampsTakeSmallFringedRoundShapesOnly) {
     const float r = c.radiusPx / 10;
     if (c.kind == Kind::Capsule)
       dl.AddCapsule({0, 0}, {2, 1}, r, Color::White());
+    else if (c.kind == Kind::LongCapsule)
+      dl.AddCapsule({0, 0}, {5, 0}, r, Color::White());
     else if (c.kind == Kind::RoundedRect)
-      dl.AddRoundedRect({0, 0}, {4, 3}, r, Color::White());
+      dl.AddRoundedRect({0, 0}, {3, 2}, r, Color::White());
     else
       dl.AddCircle({0, 0}, r, Color::White());
     ASSERT_EQ(dl.commands().size(), 1u) << c.what;
@@ -173,10 +176,18 @@ TEST(DrawList, DiscStampsCoverTheirShapeWithAOnePixelRamp) {
     Vec2 box;  // half size in pixels, before the turn
   };
   const Shape shapes[] = {
-      {{50, 50}, {50, 50}, 12, 0, 1, {}},        {{20, 20}, {20, 20}, 0.8f, 0, 1, {}},
-      {{30, 70}, {80, 90}, 3.1f, 0, 1, {}},      {{10, 40}, {60, 20}, 2.3f, 35, 1.3f, {}},
-      {{70, 10}, {70, 60}, 5.6f, -20, 0.7f, {}}, {{5, 5}, {90, 5}, 16, 0, 1, {}},
-      {{50, 50}, {50, 50}, 2.2f, 0, 1, {30, 9}}, {{50, 50}, {50, 50}, 0.6f, 25, 1.4f, {12, 20}},
+      {{50, 50}, {50, 50}, 12, 0, 1, {}},
+      {{20, 20}, {20, 20}, 0.8f, 0, 1, {}},
+      {{30, 70}, {80, 90}, 3.1f, 0, 1, {}},
+      {{10, 40}, {60, 20}, 2.3f, 35, 1.3f, {}},
+      {{70, 10}, {70, 60}, 5.6f, -20, 0.7f, {}},
+      {{5, 5}, {90, 5}, 16, 0, 1, {}},
+      {{50, 50}, {50, 50}, 2.2f, 0, 1, {30, 9}},
+      {{50, 50}, {50, 50}, 0.6f, 25, 1.4f, {12, 20}},
+      // Short enough for the strips: capsules turned and not, a rectangle.
+      {{20, 80}, {45, 95}, 3.3f, 15, 1.1f, {}},
+      {{60, 60}, {80, 60}, 9.5f, 0, 1, {}},
+      {{50, 50}, {50, 50}, 4.2f, -10, 0.9f, {14, 8}},
   };
   for (const Shape& s : shapes) {
     DrawList dl;
