@@ -540,7 +540,8 @@ void DrawList::AddCircle(Vec2 center, float radius, Color c) {
 }
 
 // A rounded box as a grid of textured quads: its corners are the atlas disc's quarters, its
-// sides and middle the disc's middle row and column stretched. `origin` is the centre of its
+// sides and middle the disc's middle row and column stretched (along t, where the box is short
+// enough, two quads of the disc's strip instead of three). `origin` is the centre of its
 // first corner's arc, `len` and `wid` how far the other corners' centres lie along t and n (a
 // disc has neither, a capsule no width). Laid out in local units, so the quads follow the
 // transform like the tessellated shape would.
