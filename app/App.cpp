@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <utility>
 
 #include "app/EconomyTool.h"
 #include "app/LevelsTool.h"
@@ -415,7 +416,7 @@ void PlayRun::DrawFrame() {
   uiSink.Reset();
   DrawUi(uiSink);
   t0 = SDL_GetPerformanceCounter();
-  renderer->Submit(uiSink.list);
+  renderer->Submit(std::move(uiSink.list));
   if (o.stats) stats.Draw(*renderer);
   submitMs += Millis(t0, SDL_GetPerformanceCounter());
 }

@@ -161,15 +161,14 @@ void BM_Level46Frame(benchmark::State& state) {
   double redrawn = 0;
   for (auto _ : state) {
     tb::Engine::Frame(1.0f / 60.0f);
-    if (mode == 0) {
-      world.Prepare(*scene, *renderer);
-    } else {
-      world.Render(*scene, *renderer);
+    world.Prepare(*scene, *renderer);
+    triangles = world.list.triangleCount();  // before Present takes the list
+    if (mode != 0) {
+      world.Present(*renderer);
       if (mode >= 3) renderer->Submit(popup);
       renderer->Present();
       redrawn += renderer->redrawnShareLastFrame();
     }
-    triangles = world.list.triangleCount();
   }
   state.counters["triangles"] = static_cast<double>(triangles);
   state.counters["redrawn_share"] = mode == 0 ? 0 : redrawn / static_cast<double>(state.iterations());

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+// Inlined: no library to link, and the browser build takes the header alone.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "engine/render/Image.h"
 
 namespace tb {
@@ -760,24 +764,55 @@ bool DrawList::CaptureSince(const Mark& m, RetainedGeometry& out) const {
   out.vertices.assign(vertices_.begin() + static_cast<long>(m.vertices), vertices_.end());
   out.occluders.assign(occluders_.begin() + static_cast<long>(m.occluders), occluders_.end());
   for (Occluder& o : out.occluders) o.seq = 0;
+  out.hash = HashDraw(UntexturedDrawSeed(), out.indices, out.vertices);
+  out.x0 = out.x1 = out.vertices[0].x, out.y0 = out.y1 = out.vertices[0].y;
+  for (const Vertex& v : out.vertices) {
+    out.x0 = std::min(out.x0, v.x), out.x1 = std::max(out.x1, v.x);
+    out.y0 = std::min(out.y0, v.y), out.y1 = std::max(out.y1, v.y);
+  }
   return true;
 }
 
-void DrawList::Replay(const RetainedGeometry& g) {
+void DrawList::Replay(RetainedGeometry& g) {
   if (g.vertices.empty()) return;
   Begin(nullptr);
   const int base = static_cast<int>(vertices_.size());
-  vertices_.insert(vertices_.end(), g.vertices.begin(), g.vertices.end());
-  const size_t first = indices_.size();
-  indices_.resize(first + g.indices.size());
-  int* dst = indices_.data() + first;
-  for (size_t i = 0; i < g.indices.size(); ++i) dst[i] = g.indices[i] + base;
   DrawCommand& cmd = commands_.back();
+  // A command of this replay alone goes by its hash, the one its bytes give: it compares with
+  // a frame that drew it afresh as it would by its bytes. A second replay, or anything else in
+  // the command, spoils the count for good.
+  if (cmd.indexCount == 0 && cmd.firstVertex == vertices_.size()) {
+    cmd.keptHash = g.hash;
+    cmd.keptX0 = g.x0, cmd.keptY0 = g.y0, cmd.keptX1 = g.x1, cmd.keptY1 = g.y1;
+    cmd.keptIndices = static_cast<uint32_t>(g.indices.size());
+    cmd.keptVertices = static_cast<uint32_t>(g.vertices.size());
+  } else {
+    cmd.keptIndices = UINT32_MAX;
+  }
+  vertices_.insert(vertices_.end(), g.vertices.begin(), g.vertices.end());
+  // The indices are rebased only when what came before in the list changed size: in a frame
+  // like the last one they are a plain copy.
+  if (g.base != base) {
+    const int shift = base - g.base;
+    for (int& i : g.indices) i += shift;
+    g.base = base;
+  }
+  indices_.insert(indices_.end(), g.indices.begin(), g.indices.end());
   cmd.indexCount += static_cast<uint32_t>(g.indices.size());
   for (Occluder o : g.occluders) {
     o.seq = cmd.seq;
     occluders_.push_back(o);
   }
+}
+
+uint64_t MixHash(uint64_t h, uint64_t w) {
+  h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+
+uint64_t HashDraw(uint64_t seed, std::span<const int> relIndices, std::span<const Vertex> vertices) {
+  const uint64_t h = XXH3_64bits_withSeed(relIndices.data(), relIndices.size_bytes(), seed);
+  return XXH3_64bits_withSeed(vertices.data(), vertices.size_bytes(), h);
 }
 
 RetainedDraw::Key RetainedDraw::MakeKey(const DrawList& list, const void* content, uint64_t version, uint32_t variant) {

@@ -49,7 +49,20 @@ struct DrawCommand {
   // The vertices its indices use, [firstVertex, firstVertex + vertexCount): each command's
   // vertices follow each other in the list (vertexCount is filled by SortedCommands).
   uint32_t firstVertex = 0, vertexCount = 0;
+  // A replay of kept geometry brings its hash and box along: while it is all the command
+  // holds (keptIndices and keptVertices reach its whole range), keptHash and the kept box are
+  // the command's own, and its bytes need not be read again to compare it with last frame.
+  uint64_t keptHash = 0;
+  uint32_t keptIndices = 0, keptVertices = 0;
+  float keptX0 = 0, keptY0 = 0, keptX1 = 0, keptY1 = 0;
 };
+
+/// What a draw puts on screen, for comparing it with the same draw a frame earlier: `seed`
+/// (its texture), its triangles' indices taken from its first vertex, and its vertices' bytes.
+uint64_t HashDraw(uint64_t seed, std::span<const int> relIndices, std::span<const Vertex> vertices);
+uint64_t MixHash(uint64_t h, uint64_t w);
+/// The seed of an untextured draw.
+inline uint64_t UntexturedDrawSeed() { return MixHash(0, 0); }
 
 /// Colour ramp along the segment from -> to (local units), clamped at both ends.
 struct LinearGradient {
@@ -195,7 +208,7 @@ class DrawList {
   /// not give back exactly: textured geometry, more than one command, a changed state.
   bool CaptureSince(const Mark& m, RetainedGeometry& out) const;
   /// Appends a capture as if drawn again here with the state it was taken under.
-  void Replay(const RetainedGeometry& g);
+  void Replay(RetainedGeometry& g);
 
   // --- results -------------------------------------------------------------
   const std::vector<Vertex>& vertices() const { return vertices_; }
@@ -204,6 +217,12 @@ class DrawList {
   /// Commands in draw order, with their vertex ranges.
   std::vector<DrawCommand> SortedCommands() const;
   size_t triangleCount() const { return indices_.size() / 3; }
+  /// Trades its vertices and indices for these buffers' (for a consumer that takes them
+  /// instead of copying); the commands stay, so Clear follows.
+  void SwapGeometry(std::vector<Vertex>& vertices, std::vector<int>& indices) {
+    vertices_.swap(vertices);
+    indices_.swap(indices);
+  }
 
  private:
   void UpdateCombined();
@@ -241,17 +260,25 @@ class DrawList {
 /// One drawer's output from DrawList::CaptureSince: untextured triangles under one command.
 struct RetainedGeometry {
   std::vector<Vertex> vertices;               // in pixels, tint applied
-  std::vector<int> indices;                   // from the first vertex
+  std::vector<int> indices;                   // from the first vertex, plus base
   std::vector<DrawList::Occluder> occluders;  // seq left 0, set to the command's on replay
+  // Where its first vertex went at the last replay: most frames it goes there again.
+  int base = 0;
+  uint64_t hash = 0;                     // HashDraw of it as an untextured draw
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // its vertices' box
   void Clear() {
     vertices.clear();
     indices.clear();
     occluders.clear();
+    hash = 0;
+    base = 0;
   }
   void Release() {
     std::vector<Vertex>().swap(vertices);
     std::vector<int>().swap(indices);
     std::vector<DrawList::Occluder>().swap(occluders);
+    hash = 0;
+    base = 0;
   }
   size_t bytes() const {
     return vertices.capacity() * sizeof(Vertex) + indices.capacity() * sizeof(int) +

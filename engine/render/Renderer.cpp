@@ -3,9 +3,6 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
-// Inlined: no library to link, and the browser build takes the header alone.
-#define XXH_INLINE_ALL
-#include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>
@@ -227,23 +224,17 @@ bool AsCopy(const Vertex* v, const int* i, SDL_Rect& src, SDL_FRect& dst, float 
 
 namespace {
 
-uint64_t Mix(uint64_t h, uint64_t w) {
-  h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  return h * 0xFF51AFD7ED558CCDull;
-}
-
 // What a draw puts on screen: its texture (and version), its vertices and its triangles
 // relative to its first vertex, so the same picture drawn after a changed one still matches.
 // Only compares a draw with the same draw a frame earlier. rel is scratch.
 uint64_t HashCommand(const DrawCommand& c, const Vertex* verts, const int* idx, std::vector<int>& rel) {
-  uint64_t h = Mix(c.texture ? c.texture->id() : 0, c.texture ? c.texture->version() : 0);
+  const uint64_t h = c.texture ? MixHash(c.texture->id(), c.texture->version()) : UntexturedDrawSeed();
   if (c.indexCount == 0) return h;
   const int* ix = idx + c.firstIndex;
   const int lo = static_cast<int>(c.firstVertex);
   rel.resize(c.indexCount);
   for (uint32_t k = 0; k < c.indexCount; ++k) rel[k] = ix[k] - lo;
-  h = XXH3_64bits_withSeed(rel.data(), rel.size() * sizeof(int), h);
-  return XXH3_64bits_withSeed(verts + lo, sizeof(Vertex) * c.vertexCount, h);
+  return HashDraw(h, rel, std::span<const Vertex>(verts + lo, c.vertexCount));
 }
 
 bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
@@ -269,7 +260,14 @@ constexpr uint8_t kInView = 0, kHidden = 1, kPartlyHidden = 2;
 
 }  // namespace
 
-void Renderer::Submit(const DrawList& list) {
+void Renderer::Submit(const DrawList& list) { SubmitFrom(list, nullptr); }
+
+void Renderer::Submit(DrawList&& list) {
+  SubmitFrom(list, &list);
+  list.Clear();
+}
+
+void Renderer::SubmitFrom(const DrawList& list, DrawList* take) {
   if (!framePending_) {
     cachedLast_ = 0;
     DrawNow(list);
@@ -278,9 +276,13 @@ void Renderer::Submit(const DrawList& list) {
   }
   if (pending_.size() <= pendingCount_) pending_.emplace_back();
   Pending& p = pending_[pendingCount_++];
-  p.vertices.assign(list.vertices().begin(), list.vertices().end());
-  p.indices.assign(list.indices().begin(), list.indices().end());
-  p.cmds = list.SortedCommands();
+  p.cmds = list.SortedCommands();  // before the geometry goes: it reads the vertex count
+  if (take) {
+    take->SwapGeometry(p.vertices, p.indices);
+  } else {
+    p.vertices.assign(list.vertices().begin(), list.vertices().end());
+    p.indices.assign(list.indices().begin(), list.indices().end());
+  }
   p.textures.resize(p.cmds.size());
   const Vertex* verts = p.vertices.data();
   const int* idx = p.indices.data();
@@ -296,14 +298,21 @@ void Renderer::Submit(const DrawList& list) {
     // The texture is fixed now: the image may change or go before the frame is drawn.
     p.textures[i] = c.texture ? TextureFor(*c.texture) : plain;
     DrawRecord d;
-    d.hash = HashCommand(c, verts, idx, relIndices_);
+    // Replays of kept geometry alone: their hash and box came with them.
+    const bool replayed =
+        !c.texture && c.indexCount > 0 && c.keptIndices == c.indexCount && c.keptVertices == c.vertexCount;
+    d.hash = replayed ? c.keptHash : HashCommand(c, verts, idx, relIndices_);
     d.textured = c.texture != nullptr;
     const int lo = static_cast<int>(c.firstVertex), hi = lo + static_cast<int>(c.vertexCount) - 1;
     if (c.indexCount > 0 && hi >= lo) {
       float x0 = verts[lo].x, y0 = verts[lo].y, x1 = x0, y1 = y0;
-      for (int k = lo + 1; k <= hi; ++k) {
-        x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
-        y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+      if (replayed) {
+        x0 = c.keptX0, y0 = c.keptY0, x1 = c.keptX1, y1 = c.keptY1;
+      } else {
+        for (int k = lo + 1; k <= hi; ++k) {
+          x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
+          y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+        }
       }
       // A pixel is drawn when its centre is covered; one more on each side for rounding.
       auto clampTo = [](float v, int n) { return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(n) + 1)); };

@@ -69,6 +69,9 @@ class Renderer {
   /// the same size, so the pixels are the same as drawing everything. Without a Clear the list
   /// is drawn at once over whatever is there.
   void Submit(const DrawList& list);
+  /// Submit that takes the list's geometry instead of copying it: the list is left cleared
+  /// (with the buffers of an earlier frame, so it need not grow again).
+  void Submit(DrawList&& list);
   /// Draws the frame gathered since Clear. Present, EndFrame, Screenshot and the pixel reads
   /// flush first; an owner that presents through SDL itself calls this before presenting.
   void Flush();
@@ -148,6 +151,7 @@ class Renderer {
   void DrawPlaces();
   void UpdateBackPicture(int w, int h);
   void EnsureTarget(SDL_Texture*& tex, int& texW, int& texH, int w, int h);
+  void SubmitFrom(const DrawList& list, DrawList* take);
   static void Match(DrawRecord& d, bool DrawRecord::*flag, int32_t DrawRecord::*index, std::vector<DrawRecord>& old,
                     const std::vector<std::pair<uint64_t, uint32_t>>& byHash, int64_t& cursor);
   bool Shows(Box& b, int64_t index, bool current, bool DrawRecord::*flag, int32_t DrawRecord::*matchIndex) const;

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer2D.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
@@ -127,7 +128,7 @@ void RenderWorld::Prepare(Scene& scene, const Renderer& renderer) {
 void RenderWorld::Present(Renderer& renderer) {
   renderer.SetClearColor(camera.backgroundColor);
   renderer.Clear();
-  renderer.Submit(list);
+  renderer.Submit(std::move(list));
 }
 
 }  // namespace tb

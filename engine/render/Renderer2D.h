@@ -114,7 +114,8 @@ class RenderWorld : public SceneService {
   void Build(Scene& scene);
   /// Build, then clear the target with the camera's background and submit.
   void Render(Scene& scene, Renderer& renderer);
-  /// Render in two steps, so the drawing can be timed apart from the submit.
+  /// Render in two steps, so the drawing can be timed apart from the submit. Present hands
+  /// the list's geometry to the renderer: the list is empty after it.
   void Prepare(Scene& scene, const Renderer& renderer);
   void Present(Renderer& renderer);
   size_t drawnLastFrame() const { return drawn_; }

@@ -30,6 +30,18 @@ bool Near(Color a, Color b, float tol = 2.5f / 255) {
   return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
 }
 
+// Two 160 x 120 headless renderers, the plain one drawing every frame whole, and a camera of
+// 20 px a unit: a kept frame must give the very pixels of the plain one.
+struct KeptAndPlain {
+  std::unique_ptr<Renderer> kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
+  Camera2D camera;
+  KeptAndPlain() {
+    if (plain) plain->SetStaticCache(false);
+    camera.SetViewport(160, 120);
+    camera.orthographicSize = 3;
+  }
+};
+
 // 200 x 200 headless frame seen through a camera of 10 x 10 world units (20 px per unit).
 class SoftwareFrame : public ::testing::Test {
  protected:
@@ -310,12 +322,9 @@ TEST_F(SoftwareFrame, TexturedTrianglesAfterOtherGeometryLandWhereTheyAreDrawn) 
 
 // The kept picture of unchanged leading draws must give the very pixels of drawing them.
 TEST(Renderer, KeptPictureOfUnchangedDrawsGivesTheSamePixels) {
-  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
-  ASSERT_TRUE(kept && plain);
-  plain->SetStaticCache(false);
-  Camera2D camera;
-  camera.SetViewport(160, 120);
-  camera.orthographicSize = 3;
+  KeptAndPlain pair;
+  ASSERT_TRUE(pair.kept && pair.plain);
+  auto& [kept, plain, camera] = pair;
   struct Step {
     const char* what;
     float backShift;  // moves the back layer
@@ -353,15 +362,57 @@ TEST(Renderer, KeptPictureOfUnchangedDrawsGivesTheSamePixels) {
   EXPECT_EQ(kept->cachedCommandsLastSubmit(), 0u);
 }
 
+// A replay brings its hash along, but only a command of replays alone may go by it: what is
+// drawn after a replay under the same key joins its command and must still show when it
+// changes, wherever the replay lands in the list. Taking the list must draw what a copy does.
+TEST(Renderer, WhatJoinsAReplaysCommandStillShowsWhenItChanges) {
+  KeptAndPlain pair;
+  ASSERT_TRUE(pair.kept && pair.plain);
+  auto& [kept, plain, camera] = pair;
+  DrawList list;
+  list.SetView(camera.ViewMatrix());
+  RetainedGeometry panel;
+  const DrawList::Mark m = list.MarkHere();
+  list.AddRoundedRect({-2, -1.5f}, {2, 1.5f}, 0.3f, Color::Hex(0x6B3F1D));
+  ASSERT_TRUE(list.CaptureSince(m, panel));
+  const Color blue = Color::Hex(0x2255FF);
+  struct Step {
+    const char* what;
+    int before;  // dots drawn ahead of the panel in the list
+    Color dot;
+  };
+  const Step steps[] = {{"first frame", 0, kRed},
+                        {"unchanged", 0, kRed},
+                        {"dot recoloured", 0, blue},
+                        {"panel later in the list", 3, blue},
+                        {"dot recoloured again", 3, kRed}};
+  std::vector<uint8_t> a, b;
+  for (const Step& st : steps) {
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    list.SetSortKey({-1, 0, 0});
+    for (int i = 0; i < st.before; ++i) list.AddCircle({-2.5f + 0.5f * i, 2.2f}, 0.15f, Color::White());
+    list.SetSortKey({0, 0, 0});
+    list.Replay(panel);
+    list.AddCircle({0.5f, 0}, 0.6f, st.dot);
+    plain->Clear();
+    plain->Submit(list);
+    kept->Clear();
+    kept->Submit(std::move(list));
+    EXPECT_TRUE(list.vertices().empty() && list.commands().empty()) << st.what;
+    ASSERT_TRUE(kept->ReadPixels(a) && plain->ReadPixels(b));
+    EXPECT_TRUE(a == b) << st.what;
+    kept->Present();
+    plain->Present();
+  }
+}
+
 // A frame of several lists (a world and a UI over it) drawn over the kept frame, with only
 // its changed places drawn again, must give the very pixels of drawing everything.
 TEST(Renderer, KeptFrameOfSeveralListsGivesTheSamePixels) {
-  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
-  ASSERT_TRUE(kept && plain);
-  plain->SetStaticCache(false);
-  Camera2D camera;
-  camera.SetViewport(160, 120);
-  camera.orthographicSize = 3;
+  KeptAndPlain pair;
+  ASSERT_TRUE(pair.kept && pair.plain);
+  auto& [kept, plain, camera] = pair;
   Image badge(4, 4);
   badge.Fill(Color::Hex(0x22CC44));
   struct Step {
@@ -499,12 +550,9 @@ TEST(Renderer, ChangedPlacesOfAFrameGoOutTogether) {
 // those of drawing everything while the panel holds, moves, fades or goes. A row of copied
 // quads (as a text is) beside a moving shape only draws the quad it touches again.
 TEST(Renderer, ChangesUnderAnOpaquePanelAreNotDrawnAgain) {
-  auto kept = Renderer::CreateHeadless(160, 120), plain = Renderer::CreateHeadless(160, 120);
-  ASSERT_TRUE(kept && plain);
-  plain->SetStaticCache(false);
-  Camera2D camera;
-  camera.SetViewport(160, 120);
-  camera.orthographicSize = 3;
+  KeptAndPlain pair;
+  ASSERT_TRUE(pair.kept && pair.plain);
+  auto& [kept, plain, camera] = pair;
   Image glyph(4, 4);
   glyph.Fill(Color::Hex(0x22CC44));
   struct Step {
