@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/Node.h"
+#include "engine/render/VectorSprite.h"
 
 namespace tb {
 
@@ -73,8 +74,13 @@ struct StateHash {
 }  // namespace
 
 uint64_t Image::DrawState(const Rect& r, float alpha) const {
-  if (sprite || !spriteName.empty()) return 0;
+  if (sprite) return 0;
   StateHash s;
+  // A library sprite is known by what the name finds and that sprite's version.
+  if (!spriteName.empty()) {
+    const std::shared_ptr<const VectorSprite> named = SpriteLibrary::Find(spriteName);
+    s.Add(named.get()).Add(named ? named->version() : 0);
+  }
   s.Add(r.min).Add(r.max).Add(alpha).Add(color).Add(cornerRadius).Add(outlineColor).Add(outlineWidth);
   s.Add(fillMethod).Add(fillAmount).Add(fillOrigin).Add(fillClockwise).Add(shadowOffset).Add(shadowColor);
   return s.h | 1;  // never 0

@@ -56,7 +56,7 @@ class Image : public Graphic {
   Color shadowColor = Color::Clear();
 
   void Draw(UiDrawSink& sink, const Rect& local, const Mat4& toCanvas, float alpha) const override;
-  /// Plain shapes only: a sprite's picture is not the image's to know.
+  /// Shapes and library sprites: a sprite callback's picture is not the image's to know.
   uint64_t DrawState(const Rect& local, float alpha) const override;
 };
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/core/Node.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/VectorSprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -113,6 +115,24 @@ TEST_F(UiRetainedTest, KeptTrianglesMatchAFreshDrawThroughEveryKindOfChange) {
   DrawAndCompare("panel hidden");
   panel->node()->SetActive(true);
   DrawAndCompare("panel shown");
+
+  // A library sprite is kept by what its name finds: an edit or another sprite under the name
+  // must show.
+  auto icon = std::make_shared<VectorSprite>();
+  icon->Circle({0, 0}, 1, Color::Hex(0xFFC83D)).Ring({0, 0}, 0.6f, 0.8f, Color::Hex(0xE09A1A));
+  SpriteLibrary::Register("ui_retained_test_icon", icon);
+  Image* badge = AddImage(root, "badge", {-200, 700}, {120, 120}, Color::White());
+  badge->spriteName = "ui_retained_test_icon";
+  DrawAndCompare("library sprite");
+  DrawAndCompare("library sprite, still");
+  icon->Circle({0.4f, 0.4f}, 0.3f, Color::Hex(0x222222));
+  DrawAndCompare("library sprite edited");
+  auto other = std::make_shared<VectorSprite>();
+  other->RoundedRect({-1, -1}, {1, 1}, 0.3f, Color::Hex(0x33AAFF));
+  SpriteLibrary::Register("ui_retained_test_icon", other);
+  DrawAndCompare("another sprite under the name");
+  DrawAndCompare("another sprite, still");
+  EXPECT_GE(kept.keptGraphics(), 6u);  // the badge is one of them
 }
 
 }  // namespace
