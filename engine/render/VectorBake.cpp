@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,17 +27,25 @@ bool TopLeft(const Vertex& a, const Vertex& b) {
 }
 
 constexpr int kStepsPerOctave = 8;  // baked scales: 2^(k/8), about 9% apart
-constexpr int kMaxSide = 512;       // bigger pictures stay tessellated
-constexpr int kPad = 2;             // clear texels round the picture: fringe slack and bilinear reads
-constexpr int kMaxLayers = 4;       // shapes baked apart under a translucent tint
+// A rig's parts are baked at their scale to about 1%: thin strokes (a scythe's handle) stay sharp.
+constexpr int kKeyedStepsPerOctave = 64;
+// Frames a keyed drawing holds still before a new picture of it is made: after a camera move
+// (a battle's opening) every drawer settles at once, while the frames drawn whole still hold
+// their memory, and the pictures would add theirs to that peak.
+constexpr int kKeyedHoldFrames = 30;
+constexpr int kMaxSide = 512;  // bigger pictures stay tessellated
+constexpr int kPad = 2;        // clear texels round the picture: fringe slack and bilinear reads
+constexpr int kMaxLayers = 4;  // shapes baked apart under a translucent tint
 constexpr uint32_t kUnusedFrames = 120;
 constexpr size_t kMaxEntries = 512;
 constexpr size_t kMaxBytes = 4u << 20;  // past this, drawers tessellate until pictures age out
 
 // One sprite (or one of its shapes) rasterised at one pixel scale.
 struct BakedPicture {
-  std::unique_ptr<Image> image;
-  Vec2 min, max;  // the local box the image covers, uv (0,0) at (min.x, max.y)
+  std::unique_ptr<Image> image;  // null in the shared atlas (or when it draws nothing)
+  Vec2 min, max;                 // the local box the image covers, uv (0,0) at (min.x, max.y)
+  bool inAtlas = false;
+  int x = 0, y = 0, w = 0, h = 0;  // its texels there
 };
 
 struct Key {
@@ -59,13 +68,39 @@ struct Entry {
   bool refused = false;  // too big to bake
   uint32_t lastUse = 0;
 };
+// Keyed pictures share one image, so the baked parts of every rig on screen go out in a few
+// calls, not one each: a change of texture costs a GL driver about as much as a hundred small
+// triangles. Shelves of pictures of about one height; full, it starts over and its drawers
+// bake again.
+struct Atlas {
+  std::unique_ptr<Image> image;
+  // Replaced (grown, started over), with the frame: lists drawn before may still point at them
+  // until they are submitted, so they go a few frames later.
+  std::vector<std::pair<uint32_t, std::unique_ptr<Image>>> retired;
+  struct Shelf {
+    int y, h, x;  // x: where its next picture goes
+  };
+  std::vector<Shelf> shelves;
+  int bottom = 0;
+  std::optional<uint32_t> startedOver;  // frame it last started over: full again soon after, it refuses
+};
+constexpr int kAtlasWidth = 512, kAtlasMaxHeight = 512;
+constexpr int kAtlasRows = 64;  // it grows by this many rows
+constexpr uint32_t kRetiredFrames = 3;
+// Bigger keyed pictures stay tessellated: a few of them would fill the atlas.
+constexpr int kKeyedMaxSide = 128 + 2 * kPad;
+
 struct Cache {
   std::unordered_map<Key, Entry, KeyHash> entries;
   uint32_t frame = 0;
   size_t bytes = 0;  // of the images held
+  Atlas atlas;
 };
 
 size_t ImageBytes(const Image& img) { return static_cast<size_t>(img.width()) * img.height() * 4; }
+size_t PictureBytes(const BakedPicture& p) {
+  return p.image ? ImageBytes(*p.image) : static_cast<size_t>(p.w) * p.h * 4;
+}
 
 // Never freed: images dropped at exit would report to a registry that may be gone already.
 Cache& TheCache() {
@@ -73,16 +108,19 @@ Cache& TheCache() {
   return *cache;
 }
 
-// Draws one layer at the bucket's scale into a new picture.
-Entry Bake(const VectorSprite& sprite, int layer, float scale, bool fringe) {
+uint32_t& Frame() { return TheCache().frame; }
+
+// Keys of drawings baked by DrawKeyed: apart from every sprite version, which counts up from 1.
+constexpr uint64_t kKeyedBit = 1ull << 63;
+
+// Draws a picture at the bucket's scale into a new image.
+template <class DrawFn>
+Entry Bake(float scale, bool fringe, DrawFn&& draw) {
   Entry e;
   DrawList bake;
   bake.SetView(Mat4::TRS({0, 0, 0}, {0, 0, 0}, {scale, -scale, 1}));
   bake.SetFringe(fringe);
-  if (layer < 0)
-    sprite.Draw(bake);
-  else
-    sprite.DrawShape(bake, static_cast<size_t>(layer));
+  draw(bake);
   std::vector<Vertex> verts = bake.vertices();
   if (verts.empty() || bake.indices().empty()) return e;
   float x0 = verts[0].x, y0 = verts[0].y, x1 = x0, y1 = y0;
@@ -107,6 +145,93 @@ Entry Bake(const VectorSprite& sprite, int layer, float scale, bool fringe) {
   e.picture.min = {ox / scale, -(oy + static_cast<float>(h)) / scale};
   e.picture.max = {(ox + static_cast<float>(w)) / scale, -oy / scale};
   return e;
+}
+
+void Retire(Atlas& a, std::unique_ptr<Image> image) { a.retired.emplace_back(Frame(), std::move(image)); }
+
+// Room for a w x h picture in the atlas, growing its image when allowed.
+bool Place(Atlas& a, int w, int h, bool grow, int& x, int& y) {
+  if (w > kAtlasWidth || h > kAtlasMaxHeight) return false;
+  // The lowest shelf it fits on, down to half its height.
+  Atlas::Shelf* best = nullptr;
+  for (Atlas::Shelf& s : a.shelves)
+    if (h <= s.h && 2 * h >= s.h && s.x + w <= kAtlasWidth && (!best || s.h < best->h)) best = &s;
+  if (best) {
+    x = best->x, y = best->y;
+    best->x += w;
+    return true;
+  }
+  const int had = a.image ? a.image->height() : 0;
+  if (a.bottom + h > (grow ? kAtlasMaxHeight : had)) return false;
+  a.shelves.push_back({a.bottom, h, w});
+  x = 0, y = a.bottom;
+  a.bottom += h;
+  if (a.bottom > had) {
+    const int height = std::min(kAtlasMaxHeight, (a.bottom + kAtlasRows - 1) / kAtlasRows * kAtlasRows);
+    auto grown = std::make_unique<Image>(kAtlasWidth, height);
+    if (a.image) {
+      std::memcpy(grown->data(), a.image->data(), static_cast<size_t>(kAtlasWidth) * had * 4);
+      Retire(a, std::move(a.image));
+    }
+    a.image = std::move(grown);
+  }
+  return true;
+}
+
+// Drops the atlas's pictures (their drawers bake again) and, unless asked to keep it for more,
+// its image.
+void ResetAtlas(Cache& cache, bool keepImage) {
+  std::erase_if(cache.entries, [&](const auto& kv) {
+    if (!kv.second.picture.inAtlas) return false;
+    cache.bytes -= PictureBytes(kv.second.picture);
+    return true;
+  });
+  Atlas& a = cache.atlas;
+  if (a.image) {
+    const int height = a.image->height();
+    Retire(a, std::move(a.image));
+    // Lists of this frame may read the old pictures: the next ones go into a fresh image.
+    if (keepImage) a.image = std::make_unique<Image>(kAtlasWidth, height);
+  }
+  a.shelves.clear();
+  a.bottom = 0;
+}
+
+// Moves a fresh bake's pixels into the atlas; false when it cannot hold them even emptied.
+bool IntoAtlas(Cache& cache, BakedPicture& p) {
+  if (!p.image) return true;
+  const int w = p.image->width(), h = p.image->height();
+  int x = 0, y = 0;
+  if (w > kKeyedMaxSide || h > kKeyedMaxSide) return false;
+  Atlas& a = cache.atlas;
+  // More pictures in use than it holds would start it over every frame, each frame baking.
+  const bool mayStartOver = !a.startedOver || cache.frame - *a.startedOver >= kUnusedFrames;
+  auto startOver = [&] {
+    ResetAtlas(cache, true);
+    a.startedOver = cache.frame;
+  };
+  if (!Place(a, w, h, false, x, y)) {
+    // Mostly pictures no one drew last frame (a scale the camera left): it starts over, and
+    // the drawers still in view bake theirs again, rather than it growing.
+    size_t live = 0, gone = 0;
+    for (const auto& [key, e] : cache.entries)
+      if (e.picture.inAtlas) (cache.frame - e.lastUse <= 1 ? live : gone) += PictureBytes(e.picture);
+    if (mayStartOver && gone > live) startOver();
+    if (!Place(a, w, h, true, x, y)) {
+      if (!mayStartOver || a.startedOver == cache.frame) return false;
+      startOver();
+      if (!Place(a, w, h, true, x, y)) return false;
+    }
+  }
+  Image& img = *cache.atlas.image;
+  for (int row = 0; row < h; ++row)
+    std::memcpy(img.data() + (static_cast<size_t>(y + row) * kAtlasWidth + x) * 4,
+                p.image->data() + static_cast<size_t>(row) * w * 4, static_cast<size_t>(w) * 4);
+  img.MarkDirty();
+  p.image.reset();
+  p.inAtlas = true;
+  p.x = x, p.y = y, p.w = w, p.h = h;
+  return true;
 }
 
 }  // namespace
@@ -179,13 +304,10 @@ void RasterizeTriangles(std::span<const Vertex> vertices, std::span<const int> i
   out.MarkDirty();
 }
 
-bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local) {
-  if (!list.stampsAllowed() || sprite.empty()) return false;
-  list.PushTransform(local);
+bool VectorBake::Settled(const DrawList& list, int steps, int& bucket) {
   const float scale = list.PixelScale();
-  const Color tint = list.tint();
   bool ok = std::isfinite(scale) && scale > 1e-3f && scale < 1e4f;
-  const int bucket = ok ? static_cast<int>(std::ceil(std::log2(scale) * kStepsPerOctave - 1e-3f)) : INT32_MIN;
+  bucket = ok ? static_cast<int>(std::ceil(std::log2(scale) * static_cast<float>(steps) - 1e-3f)) : INT32_MIN;
   // A scale on its way somewhere (a zoom) would bake a picture a frame.
   if (bucket != lastBucket_) ok = false;
   lastBucket_ = bucket;
@@ -193,6 +315,50 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
   // picture of the whole scene at every step of a zoom.
   if (std::memcmp(list.view().m, lastView_.m, sizeof lastView_.m) != 0) ok = false;
   lastView_ = list.view();
+  return ok;
+}
+
+bool VectorBake::DrawKeyed(DrawList& list, uint64_t key, void (*draw)(void*, DrawList&), void* context) {
+  if (!list.stampsAllowed()) return false;
+  int bucket = 0;
+  bool ok = Settled(list, kKeyedStepsPerOctave, bucket);
+  key |= kKeyedBit;
+  if (key != lastKey_) ok = false;
+  lastKey_ = key;
+  held_ = ok ? held_ + 1 : 0;
+  if (!ok || list.tint().a < 1.0f) return false;
+  Cache& cache = TheCache();
+  const Key k{key, -1, bucket, list.fringe()};
+  auto it = cache.entries.find(k);
+  if (it == cache.entries.end()) {
+    if (held_ < kKeyedHoldFrames || cache.entries.size() >= kMaxEntries || cache.bytes >= kMaxBytes) return false;
+    const float scale = std::exp2(static_cast<float>(bucket) / kKeyedStepsPerOctave);
+    Entry e = Bake(scale, k.fringe, [&](DrawList& bake) { draw(context, bake); });
+    if (!e.refused && !IntoAtlas(cache, e.picture)) {
+      e = Entry{};
+      e.refused = true;
+    }
+    it = cache.entries.emplace(k, std::move(e)).first;
+    if (it->second.picture.inAtlas) cache.bytes += PictureBytes(it->second.picture);
+  }
+  it->second.lastUse = cache.frame;
+  if (it->second.refused) return false;
+  const BakedPicture& p = it->second.picture;
+  if (p.inAtlas) {
+    const Image* img = cache.atlas.image.get();
+    const float iw = 1.0f / static_cast<float>(img->width()), ih = 1.0f / static_cast<float>(img->height());
+    list.AddImage(img, p.min, p.max, Color::White(), {static_cast<float>(p.x) * iw, static_cast<float>(p.y) * ih},
+                  {static_cast<float>(p.x + p.w) * iw, static_cast<float>(p.y + p.h) * ih});
+  }
+  return true;
+}
+
+bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local) {
+  if (!list.stampsAllowed() || sprite.empty()) return false;
+  list.PushTransform(local);
+  const Color tint = list.tint();
+  int bucket = 0;
+  bool ok = Settled(list, kStepsPerOctave, bucket);
   // Under a translucent tint the shapes blend with each other one by one: baked together they
   // would blend first and fade as one, so each is baked apart.
   const bool whole = tint.a >= 1.0f;
@@ -208,8 +374,14 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
         ok = false;
         break;
       }
-      it = cache.entries
-               .emplace(k, Bake(sprite, k.layer, std::exp2(static_cast<float>(bucket) / kStepsPerOctave), k.fringe))
+      const int layer = k.layer;
+      auto drawSprite = [&](DrawList& bake) {
+        if (layer < 0)
+          sprite.Draw(bake);
+        else
+          sprite.DrawShape(bake, static_cast<size_t>(layer));
+      };
+      it = cache.entries.emplace(k, Bake(std::exp2(static_cast<float>(bucket) / kStepsPerOctave), k.fringe, drawSprite))
                .first;
       if (const Image* img = it->second.picture.image.get()) cache.bytes += ImageBytes(*img);
     }
@@ -229,16 +401,25 @@ bool VectorBake::Draw(DrawList& list, const VectorSprite& sprite, uint64_t versi
 void VectorBake::Trim() {
   Cache& cache = TheCache();
   ++cache.frame;
+  std::erase_if(cache.atlas.retired, [&](const auto& r) { return cache.frame - r.first > kRetiredFrames; });
+  bool atlasUsed = false;
   std::erase_if(cache.entries, [&](const auto& kv) {
-    if (cache.frame - kv.second.lastUse <= kUnusedFrames) return false;
-    if (kv.second.picture.image) cache.bytes -= ImageBytes(*kv.second.picture.image);
+    if (cache.frame - kv.second.lastUse <= kUnusedFrames) {
+      atlasUsed = atlasUsed || kv.second.picture.inAtlas;
+      return false;
+    }
+    cache.bytes -= PictureBytes(kv.second.picture);
     return true;
   });
+  // Its space is only taken back all at once: when none of its pictures is in use any more.
+  if (!atlasUsed && cache.atlas.image) ResetAtlas(cache, false);
 }
 
 void VectorBake::Clear() {
-  TheCache().entries.clear();
-  TheCache().bytes = 0;
+  Cache& cache = TheCache();
+  cache.entries.clear();
+  cache.bytes = 0;
+  cache.atlas = Atlas{};
 }
 
 size_t VectorBake::count() { return TheCache().entries.size(); }

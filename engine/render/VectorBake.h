@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
@@ -29,6 +30,17 @@ void RasterizeTriangles(std::span<const Vertex> vertices, std::span<const int> i
 class VectorBake {
  public:
   bool Draw(DrawList& list, const VectorSprite& sprite, uint64_t version, const Mat4& local = Mat4());
+  /// The same for a drawing of the caller's own, baked whole: `key` names everything `draw`
+  /// puts in (shapes and colours). A picture already made is drawn once the key came two
+  /// frames in a row; a new one is made after half a second of it, so a drawing whose colours
+  /// change every frame (a flash) stays tessellated. Keyed pictures share one image, so many
+  /// go out in one call. Under a translucent tint it says false: its shapes would fade apart.
+  template <class DrawFn>
+  bool DrawKeyed(DrawList& list, uint64_t key, DrawFn&& draw) {
+    using Fn = std::remove_reference_t<DrawFn>;
+    return DrawKeyed(
+        list, key, [](void* f, DrawList& l) { (*static_cast<Fn*>(f))(l); }, &draw);
+  }
 
   /// Pictures no drawer used for a while are dropped; call once a frame before drawing.
   static void Trim();
@@ -38,8 +50,14 @@ class VectorBake {
   static size_t bytes();
 
  private:
+  bool DrawKeyed(DrawList& list, uint64_t key, void (*draw)(void*, DrawList&), void* context);
+  // False where the scale or the camera changed since the drawer's last call.
+  bool Settled(const DrawList& list, int stepsPerOctave, int& bucket);
+
   int lastBucket_ = INT32_MIN;
   Mat4 lastView_;
+  uint64_t lastKey_ = 0;
+  int held_ = 0;  // frames in a row the key, the scale and the camera held
 };
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Node.h"
 #include "engine/skeleton/SkeletonComponents.h"
@@ -95,6 +96,27 @@ bool Joinable(const Attachment* a) {
          (a->primitives[0].shape == Primitive::Shape::Capsule || a->primitives[0].shape == Primitive::Shape::Circle);
 }
 
+// Everything an attachment's picture depends on under this tint and these options.
+uint64_t PictureKey(const Attachment& a, Color tint, const SkeletonDrawOptions& o) {
+  uint64_t h = MixHash(UntexturedDrawSeed(), o.dropHiddenFringes ? 1 : 2);
+  auto f = [&h](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = MixHash(h, bits);
+  };
+  auto c = [&f](Color k) { f(k.r), f(k.g), f(k.b), f(k.a); };
+  for (const Primitive& p : a.primitives) {
+    h = MixHash(h, static_cast<uint64_t>(p.shape) + 16 * p.points.size());
+    for (float v : {p.center.x, p.center.y, p.radius, p.from.x, p.from.y, p.to.x, p.to.y, p.size.x, p.size.y,
+                    p.cornerRadius, p.rotation, OutlineWidth(p, o)})
+      f(v);
+    for (Vec2 q : p.points) f(q.x), f(q.y);
+    c(Fill(p, tint, o));
+    c(Swapped(p.outline, o) * tint);
+  }
+  return h;
+}
+
 }  // namespace
 
 void DrawAttachment(DrawList& list, const Attachment& attachment, Color tint, const SkeletonDrawOptions& options) {
@@ -104,9 +126,10 @@ void DrawAttachment(DrawList& list, const Attachment& attachment, Color tint, co
   }
 }
 
-int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOptions& options) {
+int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOptions& options, SkeletonBakes* bakes) {
   const SkeletonData& data = skeleton.data();
   const int n = static_cast<int>(skeleton.slotCount());
+  if (bakes) bakes->resize(static_cast<size_t>(n));
   int drawn = 0;
   const bool stamps = list.discStamps();
   list.SetDiscStamps(options.discStamps);
@@ -125,7 +148,13 @@ int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOpt
     }
     if (end - i == 1) {
       list.PushTransform(skeleton.bone(data.slots[i].bone).world.ToMat4());
-      DrawAttachment(list, *first.attachment, first.color * skeleton.color, options);
+      const Color tint = first.color * skeleton.color;
+      // Its shapes fade one by one under a translucent colour: baked, they would fade as one.
+      const bool baked = bakes && tint.a >= 1.0f &&
+                         (*bakes)[static_cast<size_t>(i)].DrawKeyed(
+                             list, PictureKey(*first.attachment, tint, options),
+                             [&](DrawList& bake) { DrawAttachment(bake, *first.attachment, tint, options); });
+      if (!baked) DrawAttachment(list, *first.attachment, tint, options);
       list.PopTransform();
     } else {
       for (int pass = 0; pass < 2; ++pass)
@@ -162,7 +191,7 @@ void SkeletonRenderer::Draw(DrawList& list) {
   drawnSlots_ = 0;
   const SkeletonAnimation* anim = animation();
   if (!anim || !anim->skeleton()) return;
-  drawnSlots_ = DrawSkeleton(list, *anim->skeleton(), options);
+  drawnSlots_ = DrawSkeleton(list, *anim->skeleton(), options, &bakes_);
 }
 
 }  // namespace tb

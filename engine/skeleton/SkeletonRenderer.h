@@ -11,11 +11,14 @@
 // SkeletonRenderer is the component: it draws the SkeletonAnimation on its own
 // node, sorted with the other Renderer2D components by sortingLayer and
 // orderInLayer, tinted by `color`.
+// It keeps baked pictures of the parts outside those chains (a head, a weapon):
+// while the rig only moves them, each is one textured quad instead of its shapes.
 #pragma once
 
 #include <vector>
 
 #include "engine/render/Renderer2D.h"
+#include "engine/render/VectorBake.h"
 #include "engine/skeleton/Skeleton.h"
 
 namespace tb {
@@ -45,9 +48,14 @@ struct SkeletonDrawOptions {
 
 /// Draws one attachment in its bone's local units under the list's transform.
 void DrawAttachment(DrawList& list, const Attachment& attachment, Color tint, const SkeletonDrawOptions& options = {});
+/// A drawer's pictures of its rig's lone attachments (a weapon, a head, a hat), by slot: while
+/// the rig only moves them, each goes out as one textured quad instead of its shapes.
+using SkeletonBakes = std::vector<VectorBake>;
 /// Draws every visible slot back to front; bone transforms are taken as local
-/// units of the list's current transform. Returns the slots drawn.
-int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOptions& options = {});
+/// units of the list's current transform. Returns the slots drawn. With `bakes`, attachments
+/// that are not part of a limb chain are drawn from baked pictures where they can be.
+int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOptions& options = {},
+                 SkeletonBakes* bakes = nullptr);
 
 class SkeletonRenderer : public Renderer2D {
   TB_COMPONENT(SkeletonRenderer)
@@ -67,6 +75,7 @@ class SkeletonRenderer : public Renderer2D {
 
  private:
   int drawnSlots_ = 0;
+  SkeletonBakes bakes_;
 };
 
 }  // namespace tb

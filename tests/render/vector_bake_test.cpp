@@ -180,6 +180,151 @@ TEST_F(VectorBakeTest, ThePictureIsTheTessellatedOneWhereItLandsOnWholePixels) {
   EXPECT_LE(worst, 1);
 }
 
+// A drawing of the caller's own, keyed by what it draws: baked once its key has held for half a
+// second, into the one image all keyed pictures share, and drawn from there whenever its key
+// holds again.
+TEST_F(VectorBakeTest, KeyedDrawingsBakeOnceTheirKeyHoldsAndShareOneImage) {
+  auto badge = Badge();
+  auto dot = std::make_shared<VectorSprite>();
+  dot->Circle({0, 0}, 0.4f, Color::Hex(0x20C040));
+  VectorBake a, b;
+  DrawList list;
+  struct Step {
+    const char* what;
+    uint64_t keyA;
+    int frames;
+    Color tint;
+    bool allowed;
+    bool drawnA, drawnB;  // in the step's last frame
+  };
+  const Color clear = Color::White().WithAlpha(0.5f);
+  const Step steps[] = {
+      {"first sight and half a second", 1, 30, Color::White(), true, false, false},
+      {"held long enough, and a frame on", 1, 2, Color::White(), true, true, true},
+      {"a new key: drawn afresh", 2, 1, Color::White(), true, false, true},
+      {"its picture waits for the key to hold", 2, 29, Color::White(), true, false, true},
+      {"then it is made, and a frame on", 2, 2, Color::White(), true, true, true},
+      {"back to the first key", 1, 1, Color::White(), true, false, true},
+      {"its picture is there", 1, 1, Color::White(), true, true, true},
+      {"translucent: its shapes would fade apart", 1, 1, clear, true, false, false},
+      {"a nearest-sampling target", 1, 1, Color::White(), false, false, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    bool drawnA = false, drawnB = false;
+    for (int frame = 0; frame < st.frames; ++frame) {
+      Start(list);
+      list.AllowDiscStamps(st.allowed);
+      list.SetTint(st.tint);
+      list.SetTransform(Mat4::TRS({0.3f, 0.1f, 0}, {0, 0, 30}, Vec3::One()));
+      drawnA = a.DrawKeyed(list, st.keyA, [&](DrawList& l) { badge->Draw(l); });
+      drawnB = b.DrawKeyed(list, 77, [&](DrawList& l) { dot->Draw(l); });
+    }
+    EXPECT_EQ(drawnA, st.drawnA);
+    EXPECT_EQ(drawnB, st.drawnB);
+    EXPECT_EQ(list.indices().size(), (drawnA + drawnB) * 6u);
+    // (The frame a picture is made in may grow the image: the ones before it read the old one.)
+    if (drawnA && drawnB) {
+      ASSERT_EQ(list.commands().size(), 1u) << "both pictures in one image: one draw";
+      EXPECT_NE(list.commands()[0].texture, nullptr);
+    }
+  }
+  EXPECT_EQ(VectorBake::count(), 3u) << "the badge under two keys, the dot";
+}
+
+// Where a keyed picture lands on whole pixels, its texels in the shared image are the picture
+// the tessellated triangles give there.
+TEST_F(VectorBakeTest, AKeyedPictureInTheSharedImageIsTheTessellatedOne) {
+  auto badge = Badge();
+  auto dot = std::make_shared<VectorSprite>();
+  dot->Circle({0, 0}, 0.3f, Color::Hex(0x20C040));
+  const Mat4 at = Mat4::TRS({0.25f, -0.5f, 0}, {}, Vec3::One());  // whole pixels at 32 px a unit
+  DrawList list;
+  Start(list);
+  list.SetTransform(at);
+  badge->Draw(list);
+  Image tessellated(200, 200);
+  RasterizeTriangles(list.vertices(), list.indices(), tessellated);
+
+  VectorBake first, second;
+  for (int frame = 0; frame < 31; ++frame) {
+    Start(list);
+    list.SetTransform(at);
+    first.DrawKeyed(list, 5, [&](DrawList& l) { dot->Draw(l); });  // takes the image's first place
+    list.Clear();
+    list.SetView(camera.ViewMatrix());
+    list.SetTransform(at);
+    second.DrawKeyed(list, 9, [&](DrawList& l) { badge->Draw(l); });
+  }
+  ASSERT_EQ(list.vertices().size(), 4u);
+  const Image* image = list.commands()[0].texture;
+  ASSERT_NE(image, nullptr);
+  const Vertex &tl = list.vertices()[0], &br = list.vertices()[2];
+  const int u0 = static_cast<int>(std::lround(tl.u * image->width()));
+  const int v0 = static_cast<int>(std::lround(tl.v * image->height()));
+  const int w = static_cast<int>(std::lround((br.u - tl.u) * image->width()));
+  const int h = static_cast<int>(std::lround((br.v - tl.v) * image->height()));
+  EXPECT_GT(u0 + v0, 0) << "not the image's first place";
+  EXPECT_FLOAT_EQ(br.x - tl.x, static_cast<float>(w)) << "one texel a pixel";
+  EXPECT_FLOAT_EQ(br.y - tl.y, static_cast<float>(h));
+  ASSERT_EQ(tl.x, std::floor(tl.x));
+  const int ox = static_cast<int>(tl.x), oy = static_cast<int>(tl.y);
+  int worst = 0, inked = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgba8 want = PixelAt(tessellated, ox + x, oy + y), got = PixelAt(*image, u0 + x, v0 + y);
+      worst = std::max(worst, std::abs(got.a - want.a));
+      if (want.a > 8)
+        worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+      inked += want.a == 255;
+    }
+  EXPECT_GT(inked, 1000) << "the badge was drawn";
+  EXPECT_LE(worst, 1);
+}
+
+// More pictures than the shared image holds: it starts over (at most once in a while), what
+// this frame drew before still reads its old image, and pictures no one draws any more give
+// their memory back.
+TEST_F(VectorBakeTest, TheSharedImageStartsOverWhenFullAndGoesWhenUnused) {
+  auto disc = std::make_shared<VectorSprite>();
+  disc->Circle({0, 0}, 1.5f, Color::Hex(0xE04040));  // about 100 px across
+  std::vector<VectorBake> drawers(40);
+  DrawList list;
+  std::vector<const Image*> seen;
+  for (int frame = 0; frame < 31; ++frame) {
+    VectorBake::Trim();
+    Start(list);
+    for (size_t i = 0; i < drawers.size(); ++i) {
+      const bool drawn = drawers[i].DrawKeyed(list, 100 + i, [&](DrawList& l) { disc->Draw(l); });
+      EXPECT_EQ(drawn, frame == 30) << i;
+    }
+  }
+  for (const DrawCommand& c : list.commands()) {
+    ASSERT_NE(c.texture, nullptr);
+    EXPECT_GT(c.texture->width() * c.texture->height(), 0) << "an image this frame drew from is still there";
+    if (std::find(seen.begin(), seen.end(), c.texture) == seen.end()) seen.push_back(c.texture);
+  }
+  EXPECT_GE(seen.size(), 2u) << "40 pictures of 100 px do not fit one image";
+  for (const Vertex& v : list.vertices()) {
+    EXPECT_TRUE(v.u >= 0 && v.u <= 1 && v.v >= 0 && v.v <= 1);
+  }
+  EXPECT_LE(VectorBake::bytes(), 512u * 512 * 4);
+  // As many new ones at once: it started over a moment ago, so it keeps what it holds and the
+  // pictures that do not fit stay tessellated, rather than starting over every frame.
+  int drawnAgain = 0;
+  for (int frame = 0; frame < 31; ++frame) {
+    VectorBake::Trim();
+    Start(list);
+    for (size_t i = 0; i < drawers.size(); ++i)
+      drawnAgain += drawers[i].DrawKeyed(list, 200 + i, [&](DrawList& l) { disc->Draw(l); });
+  }
+  EXPECT_GT(drawnAgain, 0);
+  EXPECT_LT(drawnAgain, 40);
+  for (int frame = 0; frame < 130; ++frame) VectorBake::Trim();
+  EXPECT_EQ(VectorBake::count(), 0u);
+  EXPECT_EQ(VectorBake::bytes(), 0u);
+}
+
 // The drawers bake once their inputs change every frame while the picture stays.
 class BakingDrawers : public ::testing::Test {
  protected:

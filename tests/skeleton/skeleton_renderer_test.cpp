@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/render/VectorBake.h"
 #include "engine/skeleton/SkeletonComponents.h"
 #include "engine/skeleton/SkeletonJson.h"
 #include "engine/skeleton/SkeletonRenderer.h"
@@ -146,6 +151,72 @@ TEST_F(SkeletonRendererTest, FollowsTheNodeAndAppliesSwapsOverlayAndTint) {
   rig->color = Color(1, 0, 0);
   Render();
   EXPECT_TRUE(Near(Pixel(torso + Vec2{1, 0}), kSkin * Color(1, 0, 0)));
+}
+
+// Out of the limb chains, a rig's parts (its head and sword: the torso leads a leg's chain) go
+// out as pictures from one image once their colours have held; while they change (a flash) or
+// the rig fades, its shapes are drawn.
+TEST_F(SkeletonRendererTest, LoneAttachmentsGoOutAsPicturesWhileTheirColoursHold) {
+  anim->SetSkin("sword");
+  world->camera.orthographicSize = 8;  // about a battle's size: 19 px a unit
+  VectorBake::Clear();
+  SkeletonBakes bakes;
+  DrawList list;
+  SkeletonDrawOptions o;
+  const Color red = Color::Hex(0xFF5A5F);
+  struct Step {
+    const char* what;
+    int frames;
+    float overlay;
+    float alpha;
+    bool team;
+    size_t pictures;     // in the step's last frame
+    size_t newPictures;  // made during the step
+  };
+  const Step steps[] = {
+      {"the first half second", 30, 0, 1, false, 0, 0},
+      {"colours held, and a frame on", 2, 0, 1, false, 2, 2},
+      {"a flash", 1, 0.3f, 1, false, 0, 0},
+      {"the flash goes on", 1, 0.6f, 1, false, 0, 0},
+      {"over: one frame drawn", 1, 0, 1, false, 0, 0},
+      {"the kept pictures again", 1, 0, 1, false, 2, 0},
+      {"fading", 2, 0, 0.5f, false, 0, 0},
+      {"team colours, while they settle: the sword keeps its own", 30, 0, 1, true, 1, 0},
+      {"team colours held, and a frame on", 2, 0, 1, true, 2, 1},
+  };
+  size_t tessellated = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    o.overlay = Color(1, 1, 1, st.overlay);
+    o.colorSwaps.clear();
+    if (st.team) o.colorSwaps = {{kSkin, red}};
+    const size_t before = VectorBake::count();
+    for (int frame = 0; frame < st.frames; ++frame) {
+      list.Clear();
+      list.SetView(world->camera.ViewMatrix());
+      list.AllowDiscStamps(true);
+      list.SetTint(Color(1, 1, 1, st.alpha));
+      DrawSkeleton(list, *anim->skeleton(), o, &bakes);
+    }
+    size_t quads = 0;
+    std::vector<const Image*> images;
+    for (const DrawCommand& c : list.commands()) {
+      if (!c.texture || c.texture == PlainTexture()) continue;
+      quads += c.indexCount / 6;
+      if (std::find(images.begin(), images.end(), c.texture) == images.end()) images.push_back(c.texture);
+    }
+    EXPECT_EQ(quads, st.pictures);
+    if (quads > 0) {
+      EXPECT_EQ(images.size(), 1u);
+    }
+    if (quads == 2) {
+      EXPECT_LT(list.triangleCount(), tessellated * 3 / 4);
+    } else if (quads == 0) {
+      tessellated = std::max(tessellated, list.triangleCount());
+    }
+    EXPECT_EQ(VectorBake::count(), before + st.newPictures);
+  }
+  VectorBake::Clear();
 }
 
 TEST_F(SkeletonRendererTest, NumbersOnAHigherLayerStayInFrontOfTheRig) {
