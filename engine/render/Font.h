@@ -44,6 +44,7 @@ struct TextStyle {
   float letterSpacing = 0;   // extra advance per glyph, local units
   float maxWidth = 0;        // word-wraps at spaces when > 0
   bool richText = true;
+  bool operator==(const TextStyle&) const = default;
 };
 
 struct Bounds2D {

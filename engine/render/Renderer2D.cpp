@@ -52,7 +52,11 @@ void TextRenderer::Draw(DrawList& list) {
 
 Bounds2D TextRenderer::LocalBounds() {
   Font* font = Font::Get(face);
-  return font ? font->Bounds(text, {0, 0}, style) : Bounds2D{};
+  if (!font) return {};
+  MeasuredBox& m = measured_;
+  if (m.font != font || m.text != text || !(m.style == style))
+    m = {font, text, style, font->Bounds(text, {0, 0}, style)};
+  return m.box;
 }
 
 void ParticleSystem::Awake() {

@@ -75,6 +75,15 @@ class TextRenderer : public Renderer2D {
   Mat4 DrawTransform() const override;
   /// Box in the node's local units.
   Bounds2D LocalBounds();
+
+ private:
+  // Asked every frame (the battle's numbers are spaced apart) while the text mostly holds.
+  struct MeasuredBox {
+    const Font* font = nullptr;
+    std::string text;
+    TextStyle style;
+    Bounds2D box;
+  } measured_;
 };
 
 /// A particle emitter on a node; particles live in world space.

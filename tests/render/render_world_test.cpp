@@ -89,6 +89,35 @@ TEST_F(RenderWorldTest, TextOverAMirroredActorStillReadsForward) {
   EXPECT_GT(lit, 30);
 }
 
+// A label's box is measured once and kept, so it must follow every edit of what it shows.
+TEST_F(RenderWorldTest, ALabelsBoxFollowsItsTextStyleAndFace) {
+  auto* t = CreateNode("strength")->AddComponent<TextRenderer>();
+  auto fresh = [&] {
+    Font* font = Font::Get(t->face);
+    return font ? font->Bounds(t->text, {0, 0}, t->style) : Bounds2D{};
+  };
+  struct Edit {
+    const char* what;
+    void (*apply)(TextRenderer&);
+  };
+  const Edit edits[] = {
+      {"a number", [](TextRenderer& r) { r.text = "9"; }},
+      {"a longer one", [](TextRenderer& r) { r.text = "156"; }},
+      {"bigger", [](TextRenderer& r) { r.style.size = 2; }},
+      {"an outline", [](TextRenderer& r) { r.style.outlineWidth = 0.2f; }},
+      {"another face", [](TextRenderer& r) { r.face = FontFace::Rounded; }},
+      {"left-aligned", [](TextRenderer& r) { r.style.align = TextAlign::Left; }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    e.apply(*t);
+    const Bounds2D want = fresh(), got = t->LocalBounds();
+    EXPECT_EQ(got.min, want.min);
+    EXPECT_EQ(got.max, want.max);
+    EXPECT_GT(got.size().x, 0);
+  }
+}
+
 TEST_F(RenderWorldTest, ParticleSystemFollowsItsNodeAndTime) {
   Node* n = CreateNode("sparks");
   n->SetLocalPosition({2, 1, 0});
