@@ -150,7 +150,7 @@ int DrawSkeleton(DrawList& list, const Skeleton& skeleton, const SkeletonDrawOpt
       list.PushTransform(skeleton.bone(data.slots[i].bone).world.ToMat4());
       const Color tint = first.color * skeleton.color;
       // Its shapes fade one by one under a translucent colour: baked, they would fade as one.
-      const bool baked = bakes && tint.a >= 1.0f &&
+      const bool baked = bakes && tint.a >= 1.0f && list.stampsAllowed() &&
                          (*bakes)[static_cast<size_t>(i)].DrawKeyed(
                              list, PictureKey(*first.attachment, tint, options),
                              [&](DrawList& bake) { DrawAttachment(bake, *first.attachment, tint, options); });
